@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Installs every Debian package Velorin needs to build, test and run.
+# apt is only called when a package is missing, so a second run takes seconds.
+set -euo pipefail
+
+packages=(
+  # toolchain
+  build-essential cmake ninja-build ccache pkg-config git clang libclang-rt-14-dev
+  # network and schemas
+  libgrpc++-dev protobuf-compiler-grpc libprotobuf-dev protobuf-compiler openssl
+  # window, input, audio, OpenGL, Vulkan
+  libsdl2-dev libsdl2-mixer-dev libglew-dev libglu1-mesa-dev libgl1-mesa-dri
+  libvulkan-dev vulkan-tools mesa-vulkan-drivers xvfb xauth
+  # engine libraries
+  libspdlog-dev libfmt-dev libglm-dev libstb-dev libtinyobjloader-dev libmuparser-dev
+  libimgui-dev
+  # run-time assets: a font, music and sounds are generated from these
+  fonts-dejavu-core sox
+  # tests and benchmarks
+  libgtest-dev libgmock-dev libbenchmark-dev
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if ((${#missing[@]})); then
+  echo "setup: installing ${missing[*]}"
+  sudo_cmd=()
+  if [ "$(id -u)" != 0 ]; then sudo_cmd=(sudo); fi
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo_cmd[@]}" apt-get update -q
+  "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+else
+  echo "setup: all packages present"
+fi

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Runs a command inside a private Xvfb server on a free display, with SDL's dummy
+# audio driver, and always stops the server afterwards. Exits with the command's status.
+set -euo pipefail
+
+display_file=$(mktemp)
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$display_file" 2>/dev/null &
+xvfb_pid=$!
+cleanup() {
+  kill "$xvfb_pid" 2>/dev/null || true
+  wait "$xvfb_pid" 2>/dev/null || true
+  rm -f "$display_file"
+}
+trap cleanup EXIT INT TERM
+
+for _ in $(seq 100); do
+  [ -s "$display_file" ] && break
+  if ! kill -0 "$xvfb_pid" 2>/dev/null; then
+    echo "with-xvfb: Xvfb failed to start" >&2
+    exit 1
+  fi
+  sleep 0.1
+done
+if [ ! -s "$display_file" ]; then
+  echo "with-xvfb: Xvfb did not report a display" >&2
+  exit 1
+fi
+
+export DISPLAY=":$(head -n1 "$display_file")"
+export SDL_AUDIODRIVER=dummy
+"$@"
