@@ -19,10 +19,11 @@ std::filesystem::path FindFile(const std::filesystem::path& path);
 template <typename Message>
 Message LoadProtoFromJsonString(const std::string& text) {
     Message message;
-    const auto status =
-        google::protobuf::util::JsonStringToMessage(text, &message, google::protobuf::util::JsonParseOptions{});
+    const auto status = google::protobuf::util::JsonStringToMessage(
+        text, &message, google::protobuf::util::JsonParseOptions{});
     if (!status.ok()) {
-        throw std::runtime_error("Couldn't parse json status error: " + std::string(status.message()));
+        throw std::runtime_error("Couldn't parse json status error: " +
+                                 std::string(status.message()));
     }
     return message;
 }

@@ -33,11 +33,12 @@ Image::Image(const std::filesystem::path& path, proto::PixelElementSize pixel_el
             data_ = stbi_loadf(file_name.c_str(), &width, &height, &file_channels, channels);
             break;
         default:
-            throw std::runtime_error(
-                fmt::format("unsupported element size : {}", static_cast<int>(pixel_element_size_.value())));
+            throw std::runtime_error(fmt::format("unsupported element size : {}",
+                                                 static_cast<int>(pixel_element_size_.value())));
     }
     if (!data_) {
-        throw std::runtime_error(fmt::format("unsupported file: [{}], reason: {}", file_name,
+        throw std::runtime_error(
+            fmt::format("unsupported file: [{}], reason: {}", file_name,
                         stbi_failure_reason() ? stbi_failure_reason() : "unknown"));
     }
     owned_ = true;
@@ -52,7 +53,9 @@ Image::Image(glm::uvec2 size, proto::PixelElementSize pixel_element_size,
       pixel_element_size_(std::move(pixel_element_size)),
       pixel_structure_(std::move(pixel_structure)) {}
 
-Image::~Image() { Release(); }
+Image::~Image() {
+    Release();
+}
 
 void Image::Release() {
     if (owned_) {

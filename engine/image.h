@@ -7,7 +7,7 @@
 namespace vessa::file {
 
 class Image : public ImageInterface {
-public:
+  public:
     // Decodes an image file: as many channels as the structure's value (0 keeps
     // the file's), 8-bit for BYTE, 16-bit for SHORT, 32-bit float for HALF and FLOAT.
     Image(const std::filesystem::path& path, proto::PixelElementSize pixel_element_size,
@@ -30,7 +30,7 @@ public:
     void SaveImageFile(const std::string& file_name) const override;
     void SetData(void* data) override;
 
-private:
+  private:
     void Release();
 
     std::uint32_t width_ = 0;

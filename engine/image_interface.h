@@ -11,7 +11,7 @@ namespace vessa {
 
 // Pixels in memory, rows bottom to top, channels interleaved.
 class ImageInterface {
-public:
+  public:
     virtual ~ImageInterface() = default;
     virtual glm::uvec2 GetSize() const = 0;
     // width * height, a pixel count.

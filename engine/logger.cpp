@@ -12,8 +12,8 @@ namespace vessa {
 namespace gui {
 
 void GuiLoggerSink::sink_it_(const spdlog::details::log_msg& msg) {
-    lines_.push_back(
-        {static_cast<std::int32_t>(msg.level), std::string(msg.payload.begin(), msg.payload.end())});
+    lines_.push_back({static_cast<std::int32_t>(msg.level),
+                      std::string(msg.payload.begin(), msg.payload.end())});
 }
 
 void GuiLoggerSink::CopyLastLines(std::uint32_t count, std::vector<LogLine>& out) {

@@ -22,16 +22,16 @@ namespace gui {
 
 // Keeps every message of the run in memory for the logger window.
 class GuiLoggerSink : public spdlog::sinks::base_sink<std::mutex> {
-public:
+  public:
     // Copies the last min(count, size) lines into out, oldest first, under the
     // sink's lock.
     void CopyLastLines(std::uint32_t count, std::vector<LogLine>& out);
 
-protected:
+  protected:
     void sink_it_(const spdlog::details::log_msg& msg) override;
     void flush_() override {}
 
-private:
+  private:
     std::vector<LogLine> lines_;
 };
 
@@ -39,7 +39,7 @@ private:
 
 // The engine's process-wide logger.
 class Logger {
-public:
+  public:
     // Sink bits; any combination is allowed.
     static constexpr std::uint32_t GUI_SINK = 1;
     static constexpr std::uint32_t CONSOLE_SINK = 2;
@@ -56,7 +56,7 @@ public:
     // The last count buffered lines, oldest first; valid until the next call.
     const std::vector<LogLine>& GetLast(std::uint32_t count);
 
-private:
+  private:
     std::shared_ptr<spdlog::logger> logger_;
     std::shared_ptr<gui::GuiLoggerSink> gui_sink_;
     std::vector<LogLine> last_lines_;

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   # toolchain
-  build-essential cmake ninja-build ccache pkg-config git clang libclang-rt-14-dev
+  build-essential cmake ninja-build ccache pkg-config git clang clang-format libclang-rt-14-dev
   # network and schemas
   libgrpc++-dev protobuf-compiler-grpc libprotobuf-dev protobuf-compiler openssl
   # window, input, audio, OpenGL, Vulkan

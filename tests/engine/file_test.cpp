@@ -21,7 +21,7 @@ std::string ErrorOf(const std::function<void()>& call) {
 }
 
 class FindFileTest : public testing::Test {
-protected:
+  protected:
     void Touch(const std::filesystem::path& relative) { dir_.WriteFile(relative, "x"); }
     std::filesystem::path Dir(const std::filesystem::path& relative) {
         std::filesystem::create_directories(dir_.Path() / relative);
@@ -36,7 +36,8 @@ TEST_F(FindFileTest, SearchesTheWorkingDirectoryThenUpToSixParents) {
         std::string working_directory;
         bool found;
     };
-    const Case cases[] = {{".", true}, {"1/2", true}, {"1/2/3/4/5/6", true}, {"1/2/3/4/5/6/7", false}};
+    const Case cases[] = {
+        {".", true}, {"1/2", true}, {"1/2/3/4/5/6", true}, {"1/2/3/4/5/6/7", false}};
     for (const auto& c : cases) {
         ScopedWorkingDirectory cwd(Dir(c.working_directory));
         if (c.found) {
@@ -67,7 +68,8 @@ TEST_F(FindFileTest, SkipsCopiesInsideABuildTreeAndClimbsOutOfIt) {
 TEST_F(FindFileTest, FailsWhenTheAssetExistsOnlyInsideABuildTree) {
     Touch("project/Build/asset/a.txt");
     ScopedWorkingDirectory cwd(Dir("project/Build"));
-    EXPECT_EQ(ErrorOf([] { FindFile("asset/a.txt"); }), "Could not find any element: [asset/a.txt].");
+    EXPECT_EQ(ErrorOf([] { FindFile("asset/a.txt"); }),
+              "Could not find any element: [asset/a.txt].");
 }
 
 TEST_F(FindFileTest, DirectoryWithTheRequestedNameIsNoMatch) {
@@ -91,7 +93,7 @@ TEST_F(FindFileTest, MissingFileReportsTheRequestedPathAsGiven) {
 }
 
 class LoadProtoTest : public testing::Test {
-protected:
+  protected:
     TempDir dir_;
 };
 

@@ -36,7 +36,8 @@ std::string ErrorOf(const std::function<void()>& call) {
 
 // Writes a PNG through Image: memory rows run bottom to top.
 std::filesystem::path SavePng(const TempDir& dir, const std::string& name, glm::uvec2 size,
-                              proto::PixelStructure::Enum structure, std::vector<std::uint8_t>& pixels) {
+                              proto::PixelStructure::Enum structure,
+                              std::vector<std::uint8_t>& pixels) {
     Image image(size, Element(proto::PixelElementSize::BYTE), Structure(structure));
     image.SetData(pixels.data());
     const auto path = dir.Path() / name;
@@ -45,16 +46,18 @@ std::filesystem::path SavePng(const TempDir& dir, const std::string& name, glm::
 }
 
 class ImageTest : public testing::Test {
-protected:
+  protected:
     TempDir dir_;
 };
 
 TEST_F(ImageTest, SavedPngReadsBackIdentical) {
     std::vector<std::uint8_t> pixels(3 * 2 * 4);
-    for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<std::uint8_t>(i * 11 + 1);
+    for (std::size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = static_cast<std::uint8_t>(i * 11 + 1);
     const auto path = SavePng(dir_, "round.png", {3, 2}, proto::PixelStructure::RGB_ALPHA, pixels);
 
-    Image image(path, Element(proto::PixelElementSize::BYTE), Structure(proto::PixelStructure::RGB_ALPHA));
+    Image image(path, Element(proto::PixelElementSize::BYTE),
+                Structure(proto::PixelStructure::RGB_ALPHA));
     EXPECT_EQ(image.GetSize(), glm::uvec2(3, 2));
     EXPECT_EQ(image.GetLength(), 6u);
     ASSERT_NE(image.Data(), nullptr);
@@ -74,7 +77,8 @@ TEST_F(ImageTest, FileIsTopRowFirstWhileMemoryIsBottomRowFirst) {
     EXPECT_EQ(raw[3], 255) << "the file's second row is the bottom (red) row";
     stbi_image_free(raw);
 
-    Image image(path, Element(proto::PixelElementSize::BYTE), Structure(proto::PixelStructure::RGB));
+    Image image(path, Element(proto::PixelElementSize::BYTE),
+                Structure(proto::PixelStructure::RGB));
     const auto* loaded = static_cast<const std::uint8_t*>(image.Data());
     EXPECT_EQ(loaded[0], 255);
     EXPECT_EQ(loaded[5], 255);
@@ -84,7 +88,8 @@ TEST_F(ImageTest, MissingChannelsAreFilledAndAlphaIsOpaque) {
     std::vector<std::uint8_t> pixels = {10, 20, 30, 40, 50, 60};
     const auto path = SavePng(dir_, "rgb.png", {2, 1}, proto::PixelStructure::RGB, pixels);
 
-    Image image(path, Element(proto::PixelElementSize::BYTE), Structure(proto::PixelStructure::RGB_ALPHA));
+    Image image(path, Element(proto::PixelElementSize::BYTE),
+                Structure(proto::PixelStructure::RGB_ALPHA));
     const auto* p = static_cast<const std::uint8_t*>(image.Data());
     const std::array<std::uint8_t, 8> expected = {10, 20, 30, 255, 40, 50, 60, 255};
     EXPECT_EQ(std::memcmp(p, expected.data(), expected.size()), 0);
@@ -94,7 +99,8 @@ TEST_F(ImageTest, ElementSizeChoosesTheDecodedChannelType) {
     std::vector<std::uint8_t> pixels = {0, 255};
     const auto path = SavePng(dir_, "grey.png", {2, 1}, proto::PixelStructure::GREY, pixels);
 
-    Image shorts(path, Element(proto::PixelElementSize::SHORT), Structure(proto::PixelStructure::GREY));
+    Image shorts(path, Element(proto::PixelElementSize::SHORT),
+                 Structure(proto::PixelStructure::GREY));
     const auto* s = static_cast<const std::uint16_t*>(shorts.Data());
     EXPECT_EQ(s[0], 0);
     EXPECT_EQ(s[1], 65535);
@@ -110,7 +116,8 @@ TEST_F(ImageTest, ElementSizeChoosesTheDecodedChannelType) {
 TEST_F(ImageTest, ZeroStructureKeepsTheFilesChannels) {
     std::vector<std::uint8_t> pixels = {1, 2, 3, 4};
     const auto path = SavePng(dir_, "ga.png", {2, 1}, proto::PixelStructure::GREY_ALPHA, pixels);
-    Image image(path, Element(proto::PixelElementSize::BYTE), Structure(proto::PixelStructure::INVALID));
+    Image image(path, Element(proto::PixelElementSize::BYTE),
+                Structure(proto::PixelStructure::INVALID));
     EXPECT_EQ(std::memcmp(image.Data(), pixels.data(), pixels.size()), 0);
 }
 
@@ -140,11 +147,13 @@ TEST_F(ImageTest, UnsupportedElementSizeAndEmptySaveAreRefused) {
     std::vector<std::uint8_t> pixels = {1, 2, 3};
     const auto good = SavePng(dir_, "good.png", {1, 1}, proto::PixelStructure::RGB, pixels);
     EXPECT_EQ(ErrorOf([&] {
-                  Image(good, Element(proto::PixelElementSize::INVALID), Structure(proto::PixelStructure::RGB));
+                  Image(good, Element(proto::PixelElementSize::INVALID),
+                        Structure(proto::PixelStructure::RGB));
               }),
               "unsupported element size : 0");
 
-    Image empty({4, 4}, Element(proto::PixelElementSize::BYTE), Structure(proto::PixelStructure::RGB));
+    Image empty({4, 4}, Element(proto::PixelElementSize::BYTE),
+                Structure(proto::PixelStructure::RGB));
     EXPECT_EQ(empty.Data(), nullptr);
     EXPECT_EQ(ErrorOf([&] { empty.SaveImageFile((dir_.Path() / "empty.png").string()); }),
               "no pointer to be saved?");

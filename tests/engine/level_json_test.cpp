@@ -71,7 +71,8 @@ constexpr const char* kHandWrittenLevel = R"({
 
 TEST(LevelJsonTest, HandWrittenLevelWithBothNameFormsLoads) {
     velorin::test::TempDir dir;
-    const auto level = file::LoadProtoFromJsonFile<Level>(dir.WriteFile("level.json", kHandWrittenLevel));
+    const auto level =
+        file::LoadProtoFromJsonFile<Level>(dir.WriteFile("level.json", kHandWrittenLevel));
 
     EXPECT_EQ(level.name(), "demo");
     EXPECT_EQ(level.default_texture_name(), "albedo");

@@ -3,8 +3,8 @@
 #include <sstream>
 
 #include <gmock/gmock.h>
-#include <spdlog/spdlog.h>
 #include <gtest/gtest.h>
+#include <spdlog/spdlog.h>
 
 #include "tests/support/temp_dir.h"
 
@@ -70,8 +70,8 @@ TEST(LoggerTest, LogFileIsTruncatedAndStartsWithStartLogging) {
     const auto lines = Lines(ReadFile(dir.Path() / "log.txt"));
     ASSERT_EQ(lines.size(), 2u);
     // The default layout: "[date time.ms] [vessa] [info] text".
-    EXPECT_THAT(lines[0], testing::MatchesRegex(
-                              R"(\[[0-9-]+ [0-9:.]+\] \[vessa\] \[info\] start logging!)"));
+    EXPECT_THAT(lines[0],
+                testing::MatchesRegex(R"(\[[0-9-]+ [0-9:.]+\] \[vessa\] \[info\] start logging!)"));
     EXPECT_THAT(lines[1], testing::EndsWith("[vessa] [info] value 42"));
 }
 

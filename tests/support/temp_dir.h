@@ -8,7 +8,7 @@ namespace velorin::test {
 // A fresh directory under the system's temporary directory, removed with its
 // contents on destruction.
 class TempDir {
-public:
+  public:
     explicit TempDir(const std::string& prefix = "velorin-test");
     ~TempDir();
     TempDir(const TempDir&) = delete;
@@ -20,19 +20,19 @@ public:
     std::filesystem::path WriteFile(const std::filesystem::path& relative,
                                     const std::string& text) const;
 
-private:
+  private:
     std::filesystem::path path_;
 };
 
 // Changes the working directory for the lifetime of the object.
 class ScopedWorkingDirectory {
-public:
+  public:
     explicit ScopedWorkingDirectory(const std::filesystem::path& path);
     ~ScopedWorkingDirectory();
     ScopedWorkingDirectory(const ScopedWorkingDirectory&) = delete;
     ScopedWorkingDirectory& operator=(const ScopedWorkingDirectory&) = delete;
 
-private:
+  private:
     std::filesystem::path previous_;
 };
 
