@@ -55,10 +55,10 @@ TEST_F(MeshFileReaderTest, ObjCubeGivesOneMeshOfUnsharedVertices) {
 }
 
 TEST_F(MeshFileReaderTest, ObjGroupsBecomeMeshesInFileOrderAndQuadsAreTriangulated) {
-    const auto meshes = ReadObjFile(dir_.WriteFile(
-        "two.obj",
-        "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nvt 0.25 0.75\n"
-        "g first\nf 1/1 2/1 3/1 4/1\ng second\nf 1 2 3\n"));
+    const auto meshes =
+        ReadObjFile(dir_.WriteFile("two.obj",
+                                   "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nvt 0.25 0.75\n"
+                                   "g first\nf 1/1 2/1 3/1 4/1\ng second\nf 1 2 3\n"));
     ASSERT_EQ(meshes.size(), 2u);
     EXPECT_EQ(meshes[0].vertices.size(), 6u);
     EXPECT_EQ(meshes[0].indices, Sequence(6));
