@@ -10,13 +10,13 @@ namespace vessa::opengl {
 // the object's own setters and getters (which bind and unbind around their work)
 // leave it bound.
 class ScopedBind {
-public:
+  public:
     explicit ScopedBind(BindInterface& bind, std::uint32_t slot = 0);
     virtual ~ScopedBind();
     ScopedBind(const ScopedBind&) = delete;
     ScopedBind& operator=(const ScopedBind&) = delete;
 
-private:
+  private:
     BindInterface& bind_;
 };
 

@@ -9,7 +9,8 @@ namespace {
 
 // Records the calls that reach the object, honouring the lock like a GPU object.
 class RecordingBind : public BindInterface {
-public:
+  public:
+    virtual ~RecordingBind() = default;
     void Bind(std::uint32_t slot) const override {
         if (!locked_) calls_ += "bind" + std::to_string(slot) + " ";
     }
