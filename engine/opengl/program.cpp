@@ -182,26 +182,33 @@ std::int32_t Program::GetUniformLocation(const std::string& name) {
     return location;
 }
 
-bool Program::WarnIfEmpty(const std::string& name, std::size_t count) const {
-    if (count != 0) return false;
+void Program::WarnWithoutSize(const std::string& name) const {
     logger_->GetLogger()->warn("Entered a uniform [{}] without size.", name);
-    return true;
 }
 
 void Program::Uniform(const std::string& name, const std::vector<glm::vec4>& values) {
-    if (WarnIfEmpty(name, values.size())) return;
+    if (values.empty()) {
+        WarnWithoutSize(name);
+        return;
+    }
     glUniform4fv(GetUniformLocation(name), static_cast<GLsizei>(values.size()),
                  glm::value_ptr(values.front()));
 }
 
 void Program::Uniform(const std::string& name, const std::vector<glm::vec3>& values) {
-    if (WarnIfEmpty(name, values.size())) return;
+    if (values.empty()) {
+        WarnWithoutSize(name);
+        return;
+    }
     glUniform3fv(GetUniformLocation(name), static_cast<GLsizei>(values.size()),
                  glm::value_ptr(values.front()));
 }
 
 void Program::Uniform(const std::string& name, const std::vector<glm::vec2>& values) {
-    if (WarnIfEmpty(name, values.size())) return;
+    if (values.empty()) {
+        WarnWithoutSize(name);
+        return;
+    }
     glUniform2fv(GetUniformLocation(name), static_cast<GLsizei>(values.size()),
                  glm::value_ptr(values.front()));
 }

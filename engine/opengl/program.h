@@ -89,8 +89,8 @@ class Program : public ProgramInterface {
     // Both shaped Uniform overloads.
     template <typename Value>
     void ShapedUniform(const std::string& name, const std::vector<Value>& values, glm::uvec2 size);
-    // False (with a warning) for an empty list.
-    bool WarnIfEmpty(const std::string& name, std::size_t count) const;
+    // An empty value list sets nothing.
+    void WarnWithoutSize(const std::string& name) const;
     void DiscoverUniforms();
 
     Logger* logger_;

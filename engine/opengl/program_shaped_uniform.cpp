@@ -94,7 +94,7 @@ void Program::ShapedUniform(const std::string& name, const std::vector<Value>& v
             throw std::runtime_error(
                 fmt::format("Unknown size doesn't know that size equivalent: {}", values.size()));
         }
-        WarnIfEmpty(name, 0);
+        WarnWithoutSize(name);
         return;
     }
     const Shape shape = ShapeOf<Value>(size);
