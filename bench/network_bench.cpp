@@ -1,0 +1,137 @@
+// Cost of taking one server snapshot into the client's world and of building the
+// frame's sphere lists, for a world of 1,000 elements and 100 characters.
+#include <cmath>
+#include <memory>
+#include <random>
+#include <string>
+
+#include <benchmark/benchmark.h>
+#include <grpcpp/grpcpp.h>
+
+#include "client/vector_math.h"
+#include "client/velorin_client.h"
+
+namespace {
+
+constexpr int kElementCount = 1000;
+constexpr int kCharacterCount = 100;
+constexpr char kOwnName[] = "character_0";
+
+// Accepts every character; everything else answers UNIMPLEMENTED, so the client's
+// update stream ends at once and only the snapshots fed by the benchmark arrive.
+class CreateOnlyService final : public proto::VelorinService::Service {
+    grpc::Status CreateCharacter(grpc::ServerContext*, const proto::CreateCharacterRequest*,
+                                 proto::CreateCharacterResponse* response) override {
+        response->set_return_enum(proto::RETURN_OK);
+        return grpc::Status::OK;
+    }
+};
+
+proto::Vector3 RandomDirection(std::mt19937& random) {
+    std::normal_distribution<double> normal;
+    const double x = normal(random);
+    const double y = normal(random);
+    const double z = normal(random);
+    return velorin::Normalize(velorin::MakeVector3(x, y, z));
+}
+
+// A planet of radius 100 at the centre, small elements just above its surface and
+// characters standing on it, all in reproducible random directions.
+proto::UpdateResponse MakeSnapshot() {
+    std::mt19937 random(20240601);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    proto::UpdateResponse snapshot;
+    snapshot.set_time(1234.5);
+    auto* earth = snapshot.add_elements();
+    earth->set_name("earth");
+    earth->set_type_enum(proto::TYPE_GROUND);
+    earth->mutable_physic()->set_radius(100.0);
+    earth->mutable_physic()->set_mass(1e15);
+    for (int i = 1; i < kElementCount; ++i) {
+        auto* element = snapshot.add_elements();
+        element->set_name("element_" + std::to_string(i));
+        element->set_type_enum(i % 3 == 0 ? proto::TYPE_UPGRADE : proto::TYPE_GREEN);
+        *element->mutable_color() = velorin::MakeVector3(unit(random), unit(random), unit(random));
+        element->mutable_physic()->set_radius(0.5 + 2.5 * unit(random));
+        element->mutable_physic()->set_mass(1.0 + unit(random));
+        *element->mutable_physic()->mutable_position() =
+            RandomDirection(random) * (101.0 + 10.0 * unit(random));
+    }
+    for (int i = 0; i < kCharacterCount; ++i) {
+        auto* character = snapshot.add_characters();
+        character->set_name("character_" + std::to_string(i));
+        *character->mutable_color() =
+            velorin::MakeVector3(unit(random), unit(random), unit(random));
+        character->set_status_enum(proto::STATUS_ON_GROUND);
+        auto* physic = character->mutable_physic();
+        physic->set_radius(1.0 + unit(random));
+        physic->set_mass(5.0 + 10.0 * unit(random));
+        const proto::Vector3 up = RandomDirection(random);
+        *physic->mutable_position() = up * (100.0 + physic->radius());
+        *physic->mutable_position_dt() = RandomDirection(random) * 2.0;
+        *character->mutable_normal() = up;
+        *character->mutable_g_force() = -up * 9.8;
+    }
+    return snapshot;
+}
+
+// A client whose own character exists and has been seen once, so every snapshot
+// goes through the own-character merge.
+class Fixture {
+  public:
+    Fixture() {
+        grpc::ServerBuilder builder;
+        int port = 0;
+        builder.AddListeningPort("127.0.0.1:0", grpc::InsecureServerCredentials(), &port);
+        builder.RegisterService(&service_);
+        server_ = builder.BuildAndStart();
+        proto::ClientParameter parameter;
+        parameter.set_is_ssl_enable(false);
+        client_ = std::make_unique<velorin::VelorinClient>("127.0.0.1:" + std::to_string(port),
+                                                           parameter);
+        client_->CreateCharacter(kOwnName, velorin::MakeVector3(1, 0, 0));
+        snapshot_ = MakeSnapshot();
+        client_->IngestSnapshot(snapshot_);
+    }
+    ~Fixture() {
+        client_.reset();
+        server_->Shutdown();
+    }
+
+    velorin::VelorinClient& Client() { return *client_; }
+    const proto::UpdateResponse& Snapshot() const { return snapshot_; }
+
+  private:
+    CreateOnlyService service_;
+    std::unique_ptr<grpc::Server> server_;
+    std::unique_ptr<velorin::VelorinClient> client_;
+    proto::UpdateResponse snapshot_;
+};
+
+void BM_IngestSnapshot(benchmark::State& state) {
+    Fixture fixture;
+    for (auto _ : state) {
+        fixture.Client().IngestSnapshot(fixture.Snapshot());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_IngestSnapshot)->Unit(benchmark::kMicrosecond);
+
+void BM_BuildSpheres(benchmark::State& state) {
+    Fixture fixture;
+    auto& world = fixture.Client().GetWorld();
+    const proto::Vector3 view =
+        velorin::Normalize(world.GetCharacter(kOwnName).physic().position());
+    std::size_t visible = 0;
+    for (auto _ : state) {
+        const velorin::Spheres spheres = world.BuildSpheres(view, 0.016);
+        visible = spheres.positions.size();
+        benchmark::DoNotOptimize(spheres.positions.data());
+    }
+    state.counters["visible_spheres"] = static_cast<double>(visible);
+}
+BENCHMARK(BM_BuildSpheres)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

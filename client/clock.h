@@ -1,0 +1,14 @@
+#pragma once
+
+#include <cstdint>
+
+namespace velorin {
+
+// Wall-clock time in seconds, with the 100-nanosecond resolution the game's clock
+// has always used.
+double SystemClockSeconds();
+
+// Monotonic time in nanoseconds.
+std::int64_t SteadyClockNanoseconds();
+
+}  // namespace velorin

@@ -1,0 +1,278 @@
+#include "client/velorin_client.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+#include <fmt/core.h>
+#include <grpcpp/create_channel.h>
+#include <grpcpp/security/credentials.h>
+
+#include "client/vector_math.h"
+#include "engine/file.h"
+#include "engine/logger.h"
+
+namespace velorin {
+
+namespace {
+
+constexpr char kRootCertificateFile[] = "asset/txt/cert.pem";
+constexpr char kRootCertificateVariable[] = "GRPC_DEFAULT_SSL_ROOTS_FILE_PATH";
+
+std::shared_ptr<grpc::ChannelCredentials> MakeCredentials(bool ssl) {
+    if (!ssl) {
+        return grpc::InsecureChannelCredentials();
+    }
+    grpc::SslCredentialsOptions options;
+    // With the variable set, the empty roots make gRPC read the file it names.
+    if (std::getenv(kRootCertificateVariable) == nullptr) {
+        const auto path = vessa::file::FindFile(kRootCertificateFile);
+        std::ifstream file(path);
+        if (!file) {
+            throw std::runtime_error(fmt::format("Couldn't open file: {}", path.string()));
+        }
+        options.pem_root_certs.assign(std::istreambuf_iterator<char>(file),
+                                      std::istreambuf_iterator<char>());
+    }
+    return grpc::SslCredentials(options);
+}
+
+// A repaired direction must not turn into NaN itself when the server's vector is
+// zero (a body at rest), or the repair would repeat with every snapshot.
+proto::Vector3 NormalizeOrZero(const proto::Vector3& v) {
+    return Length(v) == 0.0 ? proto::Vector3{} : Normalize(v);
+}
+
+// Last element count logged, shared by all clients of the process.
+std::atomic<int> g_logged_element_count{0};
+
+}  // namespace
+
+// Registers a call's context for the lifetime of the call so that the destructor
+// can cancel it; a call started after destruction began is cancelled at once.
+class VelorinClient::OpenCall {
+  public:
+    OpenCall(VelorinClient& client, grpc::ClientContext& context)
+        : client_(client), context_(context) {
+        std::lock_guard<std::mutex> lock(client_.call_mutex_);
+        if (client_.closing_) {
+            context_.TryCancel();
+        }
+        client_.open_calls_.insert(&context_);
+    }
+    ~OpenCall() {
+        std::lock_guard<std::mutex> lock(client_.call_mutex_);
+        client_.open_calls_.erase(&context_);
+    }
+    OpenCall(const OpenCall&) = delete;
+    OpenCall& operator=(const OpenCall&) = delete;
+
+  private:
+    VelorinClient& client_;
+    grpc::ClientContext& context_;
+};
+
+VelorinClient::VelorinClient(const std::string& server, const proto::ClientParameter& parameter)
+    : parameter_(parameter),
+      server_address_(server.empty() ? parameter.server_name() : server),
+      logger_(&vessa::Logger::GetInstance()) {
+    auto channel =
+        grpc::CreateChannel(server_address_, MakeCredentials(parameter_.is_ssl_enable()));
+    stub_ = proto::VelorinService::NewStub(channel);
+    update_task_ = std::async(std::launch::async, [this] { UpdateLoop(); });
+}
+
+VelorinClient::~VelorinClient() {
+    end_ = true;
+    {
+        std::lock_guard<std::mutex> lock(call_mutex_);
+        closing_ = true;
+        for (grpc::ClientContext* context : open_calls_) {
+            context->TryCancel();
+        }
+    }
+    if (update_task_.valid()) {
+        update_task_.wait();
+    }
+}
+
+bool VelorinClient::IsConnected() const {
+    return !end_;
+}
+
+double VelorinClient::GetServerTime() const {
+    return server_time_;
+}
+
+WorldSimulator& VelorinClient::GetWorld() {
+    return world_;
+}
+
+std::string VelorinClient::GetCharacterName() const {
+    std::lock_guard<std::mutex> lock(client_mutex_);
+    return character_name_;
+}
+
+std::vector<proto::ColorParameter> VelorinClient::GetColorParameters() const {
+    const auto colors = world_.GetPlayerParameter().color_parameters();
+    return {colors.begin(), colors.end()};
+}
+
+std::int32_t VelorinClient::Ping(std::int32_t value) {
+    proto::PingRequest request;
+    request.set_value(value);
+    proto::PingResponse response;
+    grpc::ClientContext context;
+    OpenCall call(*this, context);
+    const grpc::Status status = stub_->Ping(&context, request, &response);
+    if (!status.ok()) {
+        logger_->GetLogger()->warn("Ping failed: {}", status.error_message());
+        return 0;
+    }
+    logger_->GetLogger()->info("Ping response server time: {}", response.time());
+    world_.SetPlayerParameter(response.player_parameter());
+    server_time_ = response.time();
+    return response.value();
+}
+
+bool VelorinClient::CreateCharacter(const std::string& name, const proto::Vector3& color) {
+    proto::CreateCharacterRequest request;
+    request.set_name(name);
+    *request.mutable_color() = color;
+    {
+        std::lock_guard<std::mutex> lock(client_mutex_);
+        world_.Clear();
+        character_name_.clear();
+    }
+    proto::CreateCharacterResponse response;
+    grpc::ClientContext context;
+    OpenCall call(*this, context);
+    const grpc::Status status = stub_->CreateCharacter(&context, request, &response);
+    if (!status.ok()) {
+        logger_->GetLogger()->warn("Create character failed: {}", status.error_message());
+        return false;
+    }
+    {
+        std::lock_guard<std::mutex> lock(client_mutex_);
+        character_name_ = name;
+    }
+    logger_->GetLogger()->info("Create character: {}", name);
+    return true;
+}
+
+void VelorinClient::ReportInGame() {
+    std::lock_guard<std::mutex> lock(client_mutex_);
+    const proto::Character own = world_.GetCharacter(character_name_);
+    report_request_.set_name(character_name_);
+    *report_request_.mutable_physic() = own.physic();
+    report_request_.set_status_enum(
+        own.status_enum() == proto::STATUS_LOADING ? proto::STATUS_JUMPING : own.status_enum());
+    *report_request_.mutable_special_effect_boost() = own.special_effect_boost();
+    {
+        proto::ReportInGameResponse response;
+        grpc::ClientContext context;
+        OpenCall call(*this, context);
+        const grpc::Status status = stub_->ReportInGame(&context, report_request_, &response);
+        if (!status.ok()) {
+            logger_->GetLogger()->warn("ReportInGame failed: {}.", status.error_message());
+        }
+    }
+    report_request_.set_potential_hit("");
+}
+
+void VelorinClient::SetPotentialHit(const std::string& name) {
+    std::lock_guard<std::mutex> lock(client_mutex_);
+    report_request_.set_potential_hit(name);
+}
+
+void VelorinClient::ForgetCharacter(const std::string& name) {
+    std::lock_guard<std::mutex> lock(client_mutex_);
+    seen_characters_.erase(name);
+}
+
+void VelorinClient::UpdateLoop() {
+    proto::UpdateRequest request;
+    request.set_name(server_address_);
+    grpc::ClientContext context;
+    OpenCall call(*this, context);
+    const auto reader = stub_->Update(&context, request);
+    proto::UpdateResponse response;
+    while (true) {
+        if (!reader->Read(&response)) {
+            end_ = true;
+            const grpc::Status status = reader->Finish();
+            if (!status.ok()) {
+                logger_->GetLogger()->warn("Update stream failed: {}", status.error_message());
+            }
+            return;
+        }
+        IngestSnapshot(response);
+        ReportInGame();
+        if (end_) {
+            logger_->GetLogger()->warn("Force exiting...");
+            context.TryCancel();
+            reader->Finish();
+            return;
+        }
+    }
+}
+
+void VelorinClient::IngestSnapshot(const proto::UpdateResponse& response) {
+    std::vector<proto::Character> characters;
+    characters.reserve(static_cast<std::size_t>(response.characters_size()));
+    {
+        std::lock_guard<std::mutex> lock(client_mutex_);
+        world_.SetOwnName(character_name_);
+        for (const auto& character : response.characters()) {
+            characters.push_back(MergeOwnCharacter(character));
+            if (!seen_characters_.contains(character.name())) {
+                seen_characters_.emplace(character.name(), character);
+            }
+        }
+    }
+    const int element_count = response.elements_size();
+    if (g_logged_element_count.exchange(element_count) != element_count) {
+        logger_->GetLogger()->warn("Update response elements size: {}", element_count);
+    }
+    world_.Update({response.elements().begin(), response.elements().end()}, std::move(characters),
+                  response.time());
+    server_time_ = response.time();
+}
+
+proto::Character VelorinClient::MergeOwnCharacter(const proto::Character& incoming) {
+    const std::string& name = incoming.name();
+    if (!seen_characters_.contains(name) || incoming.status_enum() == proto::STATUS_LOADING ||
+        name != character_name_) {
+        return incoming;
+    }
+    proto::Character local = world_.GetCharacter(name);
+    if (local.name() != name) {
+        // Nothing local to keep (the world was emptied by a new CreateCharacter).
+        return incoming;
+    }
+    const auto& log = logger_->GetLogger();
+    proto::Physic& physic = *local.mutable_physic();
+    if (HasNaN(physic.position())) {
+        log->error("Character [{}].position() is not a number.", name);
+        *physic.mutable_position() = incoming.physic().position();
+    }
+    if (HasNaN(physic.position_dt())) {
+        log->error("Character [{}].position_dt() is not a number.", name);
+        *physic.mutable_position_dt() = NormalizeOrZero(incoming.physic().position_dt());
+    }
+    if (HasNaN(local.normal())) {
+        log->error("Character [{}].normal() is not a number.", name);
+        *local.mutable_normal() = NormalizeOrZero(incoming.normal());
+    }
+    if (HasNaN(local.g_force())) {
+        log->error("Character [{}].g_force() is not a number.", name);
+        *local.mutable_g_force() = incoming.g_force();
+    }
+    physic.set_mass(incoming.physic().mass());
+    physic.set_radius(incoming.physic().radius());
+    *local.mutable_special_effect_boost() = incoming.special_effect_boost();
+    return local;
+}
+
+}  // namespace velorin

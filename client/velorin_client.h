@@ -1,0 +1,91 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <future>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <grpcpp/client_context.h>
+
+#include "client/world_simulator.h"
+#include "proto/client_parameter.pb.h"
+#include "proto/velorin_service.grpc.pb.h"
+
+namespace vessa {
+class Logger;
+}
+
+namespace velorin {
+
+// The client's connection to a game server. Construction opens the channel and
+// starts a task that reads the server's snapshots into the embedded world and
+// reports the own character after each; the other calls are made on demand.
+// Network calls never throw: failures are logged and returned as values.
+//
+// Locks: the client lock, then the world lock, never the other way round.
+class VelorinClient {
+  public:
+    // An empty server falls back to parameter.server_name. Throws when TLS is on,
+    // GRPC_DEFAULT_SSL_ROOTS_FILE_PATH is unset and "asset/txt/cert.pem" cannot be
+    // found or read.
+    VelorinClient(const std::string& server, const proto::ClientParameter& parameter);
+    // Cancels the open calls and waits for the update task.
+    ~VelorinClient();
+    VelorinClient(const VelorinClient&) = delete;
+    VelorinClient& operator=(const VelorinClient&) = delete;
+    VelorinClient(VelorinClient&&) = delete;
+    VelorinClient& operator=(VelorinClient&&) = delete;
+
+    // False once the update stream has ended; it never becomes true again.
+    bool IsConnected() const;
+    double GetServerTime() const;
+    WorldSimulator& GetWorld();
+    std::string GetCharacterName() const;
+    // The colours of the game rules; empty before a successful Ping.
+    std::vector<proto::ColorParameter> GetColorParameters() const;
+    // Returns the server's value, or 0 when the call failed.
+    std::int32_t Ping(std::int32_t value);
+    // True when the server accepted the call; the client then plays that character.
+    bool CreateCharacter(const std::string& name, const proto::Vector3& color);
+    // Sends the own character as the world holds it, with the pending potential hit.
+    void ReportInGame();
+    // The name the next report gives as touched.
+    void SetPotentialHit(const std::string& name);
+    // The next snapshot's copy of that character is taken whole.
+    void ForgetCharacter(const std::string& name);
+
+    // Takes one snapshot into the world the way the update task does, without
+    // the report that follows it.
+    void IngestSnapshot(const proto::UpdateResponse& response);
+
+  private:
+    class OpenCall;
+
+    void UpdateLoop();
+    // The character to store for an incoming one. The client lock is held.
+    proto::Character MergeOwnCharacter(const proto::Character& incoming);
+
+    mutable std::mutex client_mutex_;
+    proto::ClientParameter parameter_;
+    proto::ReportInGameRequest report_request_;
+    std::map<std::string, proto::Character> seen_characters_;
+    std::string server_address_;
+    std::string character_name_;
+    std::atomic<double> server_time_{0.0};
+    std::unique_ptr<proto::VelorinService::Stub> stub_;
+    vessa::Logger* logger_;
+    WorldSimulator world_;
+    // Contexts of the calls in flight, so that destruction can cancel them.
+    std::mutex call_mutex_;
+    std::set<grpc::ClientContext*> open_calls_;
+    bool closing_ = false;
+    std::future<void> update_task_;
+    std::atomic<bool> end_{false};
+};
+
+}  // namespace velorin
