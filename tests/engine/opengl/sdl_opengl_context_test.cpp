@@ -94,6 +94,23 @@ TEST(SDLOpenGLContextTest, CreatesAnOpenGL45CoreContextWithDebugOutput) {
     }
 }
 
+TEST(SDLOpenGLContextTest, AContextSDLCannotCreateIsLoggedAndThrown) {
+    SDLOpenGLNone window({64, 64});
+    // No driver offers OpenGL 9.
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 9);
+    std::string message;
+    try {
+        window.CreateGraphicContext();
+        ADD_FAILURE() << "an OpenGL 9 context was created";
+    } catch (const std::runtime_error& error) {
+        message = error.what();
+    }
+    EXPECT_FALSE(message.empty());
+    const LogLine line = Logger::GetInstance().GetLast(1).at(0);
+    EXPECT_EQ(line.level, SPDLOG_LEVEL_ERROR);
+    EXPECT_EQ(line.text, message);
+}
+
 // Runs body with SDL's video driver forced to one that does not exist.
 void WithoutVideoDriver(const std::function<void()>& body) {
     setenv("SDL_VIDEODRIVER", "velorin_no_such_driver", 1);
