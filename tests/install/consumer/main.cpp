@@ -1,0 +1,21 @@
+// Links the installed engine: parses a level description and registers an
+// object in a level, without a window.
+#include <cstdio>
+
+#include "engine/file.h"
+#include "engine/level.h"
+#include "engine/opengl/material.h"
+#include "engine/proto/level.pb.h"
+
+int main() {
+    const auto description = vessa::file::LoadProtoFromJsonString<vessa::proto::Level>(
+        R"({"name": "consumer", "defaultTextureName": "Output"})");
+    vessa::Level level;
+    level.SetName(description.name());
+    auto material = std::make_unique<vessa::opengl::Material>();
+    material->SetName("Material");
+    const vessa::ObjectId id = level.AddMaterial(std::move(material));
+    std::printf("%s %s %lld\n", level.GetName().c_str(), description.default_texture_name().c_str(),
+                static_cast<long long>(id));
+    return id == 1 ? 0 : 1;
+}
