@@ -104,6 +104,11 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
                       ("velorin-level-fuzz-" + std::to_string(::getpid()));
     WriteAssets(root);
     std::filesystem::current_path(root);
+    static const std::filesystem::path tree = root;
+    std::atexit([] {
+        std::error_code error;
+        std::filesystem::remove_all(tree, error);
+    });
     vessa::Logger::GetInstance().GetLogger()->set_level(spdlog::level::off);
     CreateContext();
     return 0;
