@@ -4,7 +4,11 @@
 set -euo pipefail
 
 display_file=$(mktemp)
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$display_file" 2>/dev/null &
+# -noreset: by default the server resets whenever its last client leaves and
+# refuses connections meanwhile; programs that open and close SDL windows one
+# after another would then fail to connect now and then (and SDL would quietly
+# fall back to its off-screen driver).
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$display_file" 2>/dev/null &
 xvfb_pid=$!
 cleanup() {
   kill "$xvfb_pid" 2>/dev/null || true

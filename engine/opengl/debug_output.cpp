@@ -68,8 +68,9 @@ std::string DebugSeverityText(GLenum severity) {
     }
 }
 
-void GLAPIENTRY LogDebugMessage(GLenum source, GLenum type, GLuint /*id*/, GLenum severity,
-                                GLsizei length, const GLchar* message, const void* /*user_param*/) {
+void GLAPIENTRY DebugMessageCallback(GLenum source, GLenum type, GLuint /*id*/, GLenum severity,
+                                     GLsizei length, const GLchar* message,
+                                     const void* /*user_param*/) {
     spdlog::level::level_enum level = spdlog::level::off;
     switch (type) {
         case GL_DEBUG_TYPE_ERROR:

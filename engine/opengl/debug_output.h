@@ -13,8 +13,8 @@ namespace vessa::opengl {
 // "GL: <message> (source [<source>], type [<type>], severity [<severity>])".
 // The driver may call it from its own thread; it only formats text and writes
 // to the logger, whose sinks are thread-safe. The user pointer is not used.
-void GLAPIENTRY LogDebugMessage(GLenum source, GLenum type, GLuint id, GLenum severity,
-                                GLsizei length, const GLchar* message, const void* user_param);
+void GLAPIENTRY DebugMessageCallback(GLenum source, GLenum type, GLuint id, GLenum severity,
+                                     GLsizei length, const GLchar* message, const void* user_param);
 
 // The descriptions used in the log line; "???" for a value not listed.
 std::string DebugSourceText(GLenum source);

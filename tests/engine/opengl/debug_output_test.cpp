@@ -47,7 +47,7 @@ TEST(DebugOutputTest, TypeAloneChoosesTheLogLevel) {
         for (const GLenum severity : {GL_DEBUG_SEVERITY_HIGH, GL_DEBUG_SEVERITY_NOTIFICATION}) {
             SCOPED_TRACE(DebugTypeText(c.type) + " / " + DebugSeverityText(severity));
             LogMarker();
-            LogDebugMessage(GL_DEBUG_SOURCE_API, c.type, 7, severity, 4, "text", nullptr);
+            DebugMessageCallback(GL_DEBUG_SOURCE_API, c.type, 7, severity, 4, "text", nullptr);
             const LogLine line = LastLine();
             if (c.level == 0) {
                 EXPECT_EQ(line.text, kMarker);
@@ -97,7 +97,7 @@ TEST(DebugOutputTest, LineNamesSourceTypeAndSeverity) {
     };
     for (const Case& c : cases) {
         // A negative length: the text is null-terminated.
-        LogDebugMessage(c.source, c.type, 1, c.severity, -1, "broken", nullptr);
+        DebugMessageCallback(c.source, c.type, 1, c.severity, -1, "broken", nullptr);
         EXPECT_EQ(LastLine().text, c.text);
     }
 }
@@ -111,8 +111,8 @@ TEST(DebugOutputTest, TextsOfTheTypesThatAreNotLogged) {
 }
 
 TEST(DebugOutputTest, TheLengthBoundsTheMessage) {
-    LogDebugMessage(GL_DEBUG_SOURCE_API, GL_DEBUG_TYPE_ERROR, 1, GL_DEBUG_SEVERITY_HIGH, 3,
-                    "abcdef", nullptr);
+    DebugMessageCallback(GL_DEBUG_SOURCE_API, GL_DEBUG_TYPE_ERROR, 1, GL_DEBUG_SEVERITY_HIGH, 3,
+                         "abcdef", nullptr);
     EXPECT_THAT(LastLine().text, testing::StartsWith("GL: abc (source"));
 }
 
@@ -129,7 +129,7 @@ TEST_F(DebugOutputDriverTest, InstalledCallbackLogsTheDriversMessages) {
     glEnable(GL_DEBUG_OUTPUT);
     // Synchronous here only, so that the line is there when the call returns.
     glEnable(GL_DEBUG_OUTPUT_SYNCHRONOUS);
-    glDebugMessageCallback(LogDebugMessage, nullptr);
+    glDebugMessageCallback(DebugMessageCallback, nullptr);
 
     glDebugMessageInsert(GL_DEBUG_SOURCE_APPLICATION, GL_DEBUG_TYPE_ERROR, 1,
                          GL_DEBUG_SEVERITY_HIGH, -1, "inserted by the test");
