@@ -6,10 +6,11 @@
 
 namespace vessa::opengl {
 
-// The OpenGL debug-output callback (glDebugMessageCallback) that routes the
-// driver's messages into the engine log: errors and undefined behaviour at
-// error level; deprecated, non-portable and slow calls at warning level; every
-// other type is dropped. The line reads
+// The OpenGL debug-output callback the windows install with
+// glDebugMessageCallback once GLEW is loaded. It routes the driver's messages
+// into the engine log: errors and undefined behaviour at error level;
+// deprecated, non-portable and slow calls at warning level; every other type
+// is dropped. The line reads
 // "GL: <message> (source [<source>], type [<type>], severity [<severity>])".
 // The driver may call it from its own thread; it only formats text and writes
 // to the logger, whose sinks are thread-safe. The user pointer is not used.
