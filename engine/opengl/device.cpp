@@ -1,0 +1,239 @@
+#include "engine/opengl/device.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <utility>
+
+#include <GL/glew.h>
+#include <fmt/format.h>
+#include <glm/mat4x4.hpp>
+#include <glm/matrix.hpp>
+
+#include "engine/camera.h"
+#include "engine/image.h"
+#include "engine/opengl/buffer.h"
+#include "engine/opengl/renderer.h"
+#include "engine/opengl/static_mesh.h"
+#include "engine/opengl/texture.h"
+#include "engine/opengl/texture_cube_map.h"
+
+namespace vessa::opengl {
+
+namespace {
+
+// One eye of a stereo pair: moved sideways along the camera's right vector by
+// half the interocular distance (side -1 left, +1 right) and turned towards the
+// focus point, which is given relative to the camera.
+Camera StereoEye(const Camera& eye, float side, float interocular_distance,
+                 const glm::vec3& focus_point) {
+    Camera stereo_eye = eye;
+    stereo_eye.SetPosition(eye.GetPosition() + side * eye.GetRight() * interocular_distance * 0.5f);
+    stereo_eye.SetFront(glm::normalize(eye.GetPosition() + focus_point - stereo_eye.GetPosition()));
+    return stereo_eye;
+}
+
+}  // namespace
+
+Device::Device(void* context, glm::uvec2 size)
+    : context_(context), size_(size), logger_(&Logger::GetInstance()) {
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_PROGRAM_POINT_SIZE);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glEnable(GL_TEXTURE_CUBE_MAP_SEAMLESS);
+}
+
+Device::~Device() {
+    renderer_.reset();
+    for (auto& plugin : plugins_) {
+        plugin.reset();
+    }
+    plugins_.clear();
+    level_.reset();
+}
+
+void Device::Clear(const glm::vec4& color) {
+    glClearColor(color.r, color.g, color.b, color.a);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
+void Device::Startup(std::unique_ptr<LevelInterface>&& level) {
+    // The old renderer refers to the old level.
+    renderer_.reset();
+    level_ = std::move(level);
+    BuildRenderer();
+}
+
+void Device::Resize(glm::uvec2 size) {
+    renderer_.reset();
+    size_ = size;
+    if (level_) BuildRenderer();
+}
+
+void Device::Cleanup() {
+    renderer_.reset();
+}
+
+void Device::BuildRenderer() {
+    GetLevel().GetCamera().SetAspectRatio(static_cast<float>(size_.x) /
+                                          static_cast<float>(size_.y));
+    renderer_ = std::make_unique<Renderer>(GetLevel(), glm::uvec4(0, 0, size_.x, size_.y));
+    renderer_->SetDrawCallback(
+        [this](UniformInterface& uniform, StaticMeshInterface& mesh, MaterialInterface& material) {
+            // A plugin may add or remove plugins while it runs.
+            for (PluginInterface* plugin : GetPluginPtrs()) {
+                plugin->PreRender(uniform, *this, mesh, material);
+            }
+        });
+}
+
+LevelInterface& Device::GetLevel() {
+    if (!level_) {
+        throw std::runtime_error("No level.");
+    }
+    return *level_;
+}
+
+void Device::AddPlugin(std::unique_ptr<PluginInterface>&& plugin) {
+    const std::string name = plugin->GetName();
+    const auto same_name = std::find_if(plugins_.begin(), plugins_.end(), [&](const auto& entry) {
+        return entry && entry->GetName() == name;
+    });
+    if (same_name != plugins_.end()) {
+        *same_name = std::move(plugin);
+        return;
+    }
+    const auto empty = std::find(plugins_.begin(), plugins_.end(), nullptr);
+    if (empty != plugins_.end()) {
+        *empty = std::move(plugin);
+        return;
+    }
+    plugins_.push_back(std::move(plugin));
+}
+
+std::vector<PluginInterface*> Device::GetPluginPtrs() const {
+    std::vector<PluginInterface*> pointers;
+    for (const auto& plugin : plugins_) {
+        if (plugin) pointers.push_back(plugin.get());
+    }
+    return pointers;
+}
+
+std::vector<std::string> Device::GetPluginNames() const {
+    std::vector<std::string> names;
+    for (const auto& plugin : plugins_) {
+        if (plugin) names.push_back(plugin->GetName());
+    }
+    return names;
+}
+
+void Device::RemovePlugin(const std::string& name) {
+    const auto found = std::find_if(plugins_.begin(), plugins_.end(), [&](const auto& entry) {
+        return entry && entry->GetName() == name;
+    });
+    if (found != plugins_.end()) found->reset();
+}
+
+void Device::Display(double time) {
+    if (!renderer_) {
+        throw std::runtime_error("No Renderer.");
+    }
+    glClearColor(0.2f, 0.0f, 0.2f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+    // The camera node's model places the level's camera; the level's own
+    // camera stays as it is.
+    LevelInterface& level = GetLevel();
+    const glm::mat4 inverse_model =
+        glm::inverse(level.GetSceneNodeFromId(level.GetCameraId()).GetLocalModel(time));
+    Camera eye = level.GetCamera();
+    eye.SetFront(glm::vec3(glm::vec4(eye.GetFront(), 0.0f) * inverse_model));
+    eye.SetPosition(glm::vec3(glm::vec4(eye.GetPosition(), 1.0f) * inverse_model));
+
+    const std::uint32_t width = size_.x;
+    const std::uint32_t height = size_.y;
+    const auto render_two_eyes = [&](glm::uvec4 first_viewport, glm::uvec4 second_viewport) {
+        const Camera left = StereoEye(eye, -1.0f, interocular_distance_, focus_point_);
+        const Camera right = StereoEye(eye, 1.0f, interocular_distance_, focus_point_);
+        const Camera& first = invert_left_right_ ? right : left;
+        const Camera& second = invert_left_right_ ? left : right;
+        renderer_->SetViewport(first_viewport);
+        renderer_->RenderAllMeshes(first.ComputeProjection(), first.ComputeView(), time);
+        renderer_->SetViewport(second_viewport);
+        renderer_->RenderAllMeshes(second.ComputeProjection(), second.ComputeView(), time);
+    };
+    switch (stereo_) {
+        case StereoEnum::NONE:
+            renderer_->SetViewport({0, 0, width, height});
+            renderer_->RenderAllMeshes(eye.ComputeProjection(), eye.ComputeView(), time);
+            break;
+        case StereoEnum::SIDE_BY_SIDE_HALF:
+            render_two_eyes({0, 0, width / 2, height}, {width / 2, 0, width / 2, height});
+            break;
+        case StereoEnum::SIDE_BY_SIDE_QUARTER:
+            render_two_eyes({0, 0, width / 2, height / 2}, {width / 2, 0, width / 2, height / 2});
+            break;
+        default:
+            throw std::runtime_error(
+                fmt::format("Unknown StereoEnum type {}.", static_cast<std::int32_t>(stereo_)));
+    }
+
+    renderer_->SetViewport({0, 0, width, height});
+    renderer_->Display(time);
+}
+
+void Device::ScreenShot(const std::string& file) {
+    LevelInterface& level = GetLevel();
+    const ObjectId id = level.GetDefaultTextureId();
+    if (id == 0) {
+        throw std::runtime_error("no default texture.");
+    }
+    const TextureInterface& texture = level.GetTextureFromId(id);
+    file::Image image(texture.GetSize(), texture.GetPixelElementSize(),
+                      texture.GetPixelStructure());
+    std::vector<std::uint8_t> pixels = texture.GetPixelsByte();
+    image.SetData(pixels.data());
+    image.SaveImageFile(file);
+}
+
+void Device::SetStereo(StereoEnum stereo, float interocular_distance, const glm::vec3& focus_point,
+                       bool invert_left_right) {
+    stereo_ = stereo;
+    interocular_distance_ = interocular_distance;
+    focus_point_ = focus_point;
+    invert_left_right_ = invert_left_right;
+}
+
+std::unique_ptr<BufferInterface> Device::CreatePointBuffer(std::vector<float>&& points) {
+    auto buffer = std::make_unique<Buffer>(GL_ARRAY_BUFFER, GL_STATIC_DRAW);
+    buffer->Copy(points);
+    return buffer;
+}
+
+std::unique_ptr<BufferInterface> Device::CreateIndexBuffer(std::vector<std::uint32_t>&& indices) {
+    auto buffer = std::make_unique<Buffer>(GL_ELEMENT_ARRAY_BUFFER, GL_STATIC_DRAW);
+    buffer->Copy(indices);
+    return buffer;
+}
+
+std::unique_ptr<StaticMeshInterface> Device::CreateStaticMesh(
+    const StaticMeshParameter& parameter) {
+    return std::make_unique<StaticMesh>(GetLevel(), parameter);
+}
+
+std::unique_ptr<TextureInterface> Device::CreateTexture(const TextureParameter& parameter) {
+    switch (parameter.map_type) {
+        case TextureTypeEnum::TEXTURE_2D:
+            return std::make_unique<Texture>(parameter);
+        case TextureTypeEnum::TEXTURE_CUBE:
+            return std::make_unique<TextureCubeMap>(parameter);
+        case TextureTypeEnum::TEXTURE_3D:
+            throw std::runtime_error("No 3D texture implemented yet!");
+        default:
+            throw std::runtime_error("Unknown texture type?");
+    }
+}
+
+}  // namespace vessa::opengl

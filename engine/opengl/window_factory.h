@@ -1,0 +1,21 @@
+#pragma once
+
+#include <memory>
+
+#include <glm/vec2.hpp>
+
+#include "engine/window_enums.h"
+#include "engine/window_interface.h"
+
+namespace vessa::opengl {
+
+// Opens a window of the given kind with its graphic context and gives it a
+// device for that context: NONE builds the hidden one-frame SDLOpenGLNone,
+// SDL2 the visible SDLOpenGLWindow. An empty result means the window gave no
+// context. Throws "Unsupported device enum." for a device other than OPENGL
+// (Vulkan windows are not built yet) and "Unsupported window enum." for an
+// unknown window kind.
+std::unique_ptr<WindowInterface> CreateSDLWindow(WindowEnum window_enum, DeviceEnum device_enum,
+                                                 glm::uvec2 size);
+
+}  // namespace vessa::opengl
