@@ -16,6 +16,8 @@
 #include <fmt/os.h>
 #include <stb_image_write.h>
 
+#include "tools/example_panorama.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -65,36 +67,10 @@ void WritePanorama(const fs::path& path) {
         const float latitude = pi * (0.5f - (static_cast<float>(y) + 0.5f) / kHeight);
         for (int x = 0; x < kWidth; ++x) {
             const float longitude = 2 * pi * ((static_cast<float>(x) + 0.5f) / kWidth) - pi;
-            float r, g, b;
-            if (latitude >= 0) {
-                const float t = std::pow(1 - latitude / (pi / 2), 3.0f);
-                r = 0.20f + 0.75f * t;
-                g = 0.40f + 0.55f * t;
-                b = 0.85f + 0.13f * t;
-            } else {
-                const float t = -latitude / (pi / 2);
-                r = 0.45f - 0.25f * t;
-                g = 0.33f - 0.18f * t;
-                b = 0.20f - 0.10f * t;
-            }
-            const float sun_longitude = 0.6f;
-            const float sun_latitude = 0.35f;
-            const float cos_angle =
-                std::sin(latitude) * std::sin(sun_latitude) +
-                std::cos(latitude) * std::cos(sun_latitude) * std::cos(longitude - sun_longitude);
-            if (cos_angle > 0.9995f) {
-                r = g = 1.0f;
-                b = 0.85f;
-            }
-            const float meridian = std::fmod(longitude + pi, pi / 6);
-            if (meridian < 0.004f) {
-                r *= 0.8f;
-                g *= 0.8f;
-                b *= 0.8f;
-            }
-            pixels.push_back(Byte(r));
-            pixels.push_back(Byte(g));
-            pixels.push_back(Byte(b));
+            const glm::vec3 color = vessa::example::ExamplePanoramaColor(latitude, longitude);
+            pixels.push_back(Byte(color.r));
+            pixels.push_back(Byte(color.g));
+            pixels.push_back(Byte(color.b));
         }
     }
     WritePng(path, kWidth, kHeight, 3, pixels);
