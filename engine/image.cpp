@@ -77,8 +77,11 @@ void Image::SaveImageFile(const std::string& file_name) const {
         throw std::runtime_error("no pointer to be saved?");
     }
     const int channels = static_cast<int>(pixel_structure_.value());
-    stbi_write_png(file_name.c_str(), static_cast<int>(width_), static_cast<int>(height_), channels,
-                   data_, channels * static_cast<int>(width_));
+    // A screenshot that was not written must not look like one that was.
+    if (!stbi_write_png(file_name.c_str(), static_cast<int>(width_), static_cast<int>(height_),
+                        channels, data_, channels * static_cast<int>(width_))) {
+        throw std::runtime_error(fmt::format("Could not write [{}].", file_name));
+    }
 }
 
 }  // namespace vessa::file

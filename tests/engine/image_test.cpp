@@ -158,6 +158,13 @@ TEST_F(ImageTest, UnsupportedElementSizeAndEmptySaveAreRefused) {
     EXPECT_EQ(ErrorOf([&] { empty.SaveImageFile((dir_.Path() / "empty.png").string()); }),
               "no pointer to be saved?");
     EXPECT_FALSE(std::filesystem::exists(dir_.Path() / "empty.png"));
+
+    Image unwritable({1, 1}, Element(proto::PixelElementSize::BYTE),
+                     Structure(proto::PixelStructure::RGB));
+    unwritable.SetData(pixels.data());
+    const std::string nowhere = (dir_.Path() / "no_such_directory" / "x.png").string();
+    EXPECT_EQ(ErrorOf([&] { unwritable.SaveImageFile(nowhere); }),
+              "Could not write [" + nowhere + "].");
 }
 
 }  // namespace
