@@ -53,4 +53,14 @@ SDL_GLContext CreateOpenGLContext(SDL_Window* window, Logger& logger) {
     return context;
 }
 
+void DestroyDeviceAndWindow(std::unique_ptr<DeviceInterface>& device, SDL_Window* window) {
+    if (device) {
+        void* context = device->GetDeviceContext();
+        device.reset();
+        SDL_GL_DeleteContext(context);
+    }
+    SDL_DestroyWindow(window);
+    SDL_Quit();
+}
+
 }  // namespace vessa::opengl

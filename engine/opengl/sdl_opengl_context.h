@@ -2,6 +2,9 @@
 
 #include <SDL.h>
 
+#include <memory>
+
+#include "engine/device_interface.h"
 #include "engine/logger.h"
 
 namespace vessa::opengl {
@@ -16,5 +19,9 @@ void SetOpenGLContextAttributes();
 // output into the log. Throws with SDL's error text when SDL cannot create the
 // context.
 SDL_GLContext CreateOpenGLContext(SDL_Window* window, Logger& logger);
+
+// Tears a window down: the device first (it releases its GPU objects while its
+// context still exists), then the context, the window, and SDL.
+void DestroyDeviceAndWindow(std::unique_ptr<DeviceInterface>& device, SDL_Window* window);
 
 }  // namespace vessa::opengl

@@ -97,15 +97,7 @@ SDLOpenGLWindow::SDLOpenGLWindow(glm::uvec2 size) : size_(size) {
 }
 
 SDLOpenGLWindow::~SDLOpenGLWindow() {
-    // The device releases its GPU objects in its destructor, so the context
-    // it was built on must outlive it.
-    if (device_) {
-        void* context = device_->GetDeviceContext();
-        device_.reset();
-        SDL_GL_DeleteContext(context);
-    }
-    SDL_DestroyWindow(sdl_window_);
-    SDL_Quit();
+    DestroyDeviceAndWindow(device_, sdl_window_);
 }
 
 void SDLOpenGLWindow::Run(std::function<void()> loop_callback) {
