@@ -3,22 +3,16 @@
 #include <gtest/gtest.h>
 
 #include "engine/proto/level.pb.h"
+#include "tests/support/error_of.h"
 #include "tests/support/temp_dir.h"
 
 namespace vessa::file {
 namespace {
 
+using velorin::test::ErrorOf;
+
 using velorin::test::ScopedWorkingDirectory;
 using velorin::test::TempDir;
-
-std::string ErrorOf(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const std::runtime_error& e) {
-        return e.what();
-    }
-    return "no error";
-}
 
 class FindFileTest : public testing::Test {
   protected:

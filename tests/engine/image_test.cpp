@@ -6,10 +6,13 @@
 #include <gtest/gtest.h>
 #include <stb_image.h>
 
+#include "tests/support/error_of.h"
 #include "tests/support/temp_dir.h"
 
 namespace vessa::file {
 namespace {
+
+using velorin::test::ErrorOf;
 
 using velorin::test::TempDir;
 
@@ -23,15 +26,6 @@ proto::PixelStructure Structure(proto::PixelStructure::Enum value) {
     proto::PixelStructure structure;
     structure.set_value(value);
     return structure;
-}
-
-std::string ErrorOf(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const std::runtime_error& e) {
-        return e.what();
-    }
-    return "no error";
 }
 
 // Writes a PNG through Image: memory rows run bottom to top.

@@ -13,9 +13,12 @@
 
 #include "engine/node_camera.h"
 #include "tests/engine/fake_level_objects.h"
+#include "tests/support/error_of.h"
 
 namespace vessa {
 namespace {
+
+using velorin::test::ErrorOf;
 
 using test::FakeBuffer;
 using test::FakeMaterial;
@@ -71,16 +74,6 @@ const LevelObjectEnum kAllKinds[] = {
 bool ReservesName(LevelObjectEnum kind) {
     return kind == LevelObjectEnum::SCENE_NODE || kind == LevelObjectEnum::TEXTURE ||
            kind == LevelObjectEnum::STATIC_MESH;
-}
-
-template <typename Exception, typename Call>
-std::string ErrorOf(Call&& call) {
-    try {
-        call();
-    } catch (const Exception& e) {
-        return e.what();
-    }
-    return "<no error>";
 }
 
 class LevelTest : public testing::Test {

@@ -15,21 +15,14 @@
 #include "engine/node_matrix.h"
 #include "engine/node_static_mesh.h"
 #include "tests/engine/fake_level_objects.h"
+#include "tests/support/error_of.h"
 
 namespace vessa {
 namespace {
 
-constexpr float kPi = 3.14159265f;
+using velorin::test::ErrorOf;
 
-template <typename Exception, typename Call>
-std::string ErrorOf(Call&& call) {
-    try {
-        call();
-    } catch (const Exception& e) {
-        return e.what();
-    }
-    return "<no error>";
-}
+constexpr float kPi = 3.14159265f;
 
 void ExpectNear(const glm::mat4& actual, const glm::mat4& expected) {
     for (int column = 0; column < 4; ++column) {

@@ -24,11 +24,14 @@
 #include "engine/opengl/built_in_mesh.h"
 #include "tests/engine/opengl/mesh_inspection.h"
 #include "tests/engine/opengl/render_test_level.h"
+#include "tests/support/error_of.h"
 #include "tests/support/gl_context.h"
 #include "tests/support/temp_dir.h"
 
 namespace vessa::opengl {
 namespace {
+
+using velorin::test::ErrorOf;
 
 using test::AddCamera;
 using test::AddMaterial;
@@ -54,16 +57,6 @@ constexpr glm::uvec2 kSize = {8, 4};
 const glm::mat4 kIdentity(1.0f);
 // The colour Display clears the screen with.
 constexpr Rgba kScreenClear = {51, 0, 51, 255};
-
-template <typename Function>
-std::string ErrorOf(Function&& function) {
-    try {
-        function();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
 
 bool Near(const glm::mat4& a, const glm::mat4& b) {
     for (int column = 0; column < 4; ++column) {

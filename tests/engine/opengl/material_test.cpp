@@ -9,22 +9,15 @@
 
 #include "engine/level.h"
 #include "tests/engine/fake_level_objects.h"
+#include "tests/support/error_of.h"
 
 namespace vessa::opengl {
 namespace {
 
+using velorin::test::ErrorOf;
+
 using testing::ElementsAre;
 using testing::Pair;
-
-template <typename Function>
-std::string ErrorOf(Function&& function) {
-    try {
-        function();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
 
 TEST(MaterialTest, TexturesAreListedAscendingAndReAddingReplacesTheInnerName) {
     Material material;

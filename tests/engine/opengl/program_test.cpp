@@ -16,10 +16,13 @@
 #include "engine/opengl/create_program.h"
 #include "engine/opengl/shader.h"
 #include "engine/uniform_wrapper.h"
+#include "tests/support/error_of.h"
 #include "tests/support/gl_context.h"
 
 namespace vessa::opengl {
 namespace {
+
+using velorin::test::ErrorOf;
 
 using testing::ElementsAre;
 using testing::ElementsAreArray;
@@ -68,16 +71,6 @@ std::unique_ptr<ProgramInterface> CreateFromText(const std::string& name, const 
     std::istringstream vertex_stream(vertex);
     std::istringstream fragment_stream(fragment);
     return CreateProgram(name, vertex_stream, fragment_stream);
-}
-
-template <typename Function>
-std::string ErrorOf(Function&& function) {
-    try {
-        function();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "(no error)";
 }
 
 class ProgramTest : public velorin::test::GlContextTest {

@@ -21,10 +21,13 @@
 #include "engine/opengl/frame_buffer_conversion.h"
 #include "tests/engine/opengl/mesh_inspection.h"
 #include "tests/engine/opengl/render_test_level.h"
+#include "tests/support/error_of.h"
 #include "tests/support/gl_context.h"
 
 namespace vessa::opengl {
 namespace {
+
+using velorin::test::ErrorOf;
 
 using test::AddCamera;
 using test::AddCubeMap;
@@ -47,16 +50,6 @@ using testing::Eq;
 constexpr glm::uvec2 kSize = {8, 8};
 constexpr glm::uvec4 kViewport = {0, 0, 8, 8};
 const glm::mat4 kIdentity(1.0f);
-
-template <typename Function>
-std::string ErrorOf(Function&& function) {
-    try {
-        function();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
 
 bool Near(const glm::mat4& a, const glm::mat4& b) {
     for (int column = 0; column < 4; ++column) {

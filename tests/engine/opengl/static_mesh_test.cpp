@@ -12,10 +12,13 @@
 #include "engine/level.h"
 #include "engine/logger.h"
 #include "tests/engine/opengl/mesh_inspection.h"
+#include "tests/support/error_of.h"
 #include "tests/support/gl_context.h"
 
 namespace vessa::opengl {
 namespace {
+
+using velorin::test::ErrorOf;
 
 using proto::SceneStaticMesh;
 using test::AddBuffer;
@@ -28,16 +31,6 @@ using testing::ElementsAre;
 // The counter value a generated buffer name ends with.
 std::int64_t NumberOf(const std::string& name) {
     return std::stoll(name.substr(name.rfind('.') + 1));
-}
-
-template <typename Function>
-std::string ErrorOf(Function&& function) {
-    try {
-        function();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "(no error)";
 }
 
 class StaticMeshTest : public velorin::test::GlContextTest {
