@@ -66,4 +66,10 @@ void GlContextTest::ExpectNoGlError() {
     EXPECT_EQ(error, static_cast<GLenum>(GL_NO_ERROR)) << "OpenGL error 0x" << std::hex << error;
 }
 
+int GetGlInteger(unsigned int name) {
+    GLint value = 0;
+    glGetIntegerv(name, &value);
+    return value;
+}
+
 }  // namespace velorin::test

@@ -15,4 +15,7 @@ class GlContextTest : public testing::Test {
     static void ExpectNoGlError();
 };
 
+// One integer of OpenGL state (glGetIntegerv), such as the bound texture.
+int GetGlInteger(unsigned int name);
+
 }  // namespace velorin::test

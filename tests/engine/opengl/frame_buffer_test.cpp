@@ -26,12 +26,6 @@ using testing::ThrowsMessage;
 using PE = proto::PixelElementSize;
 using PS = proto::PixelStructure;
 
-GLint GetInteger(GLenum name) {
-    GLint value = 0;
-    glGetIntegerv(name, &value);
-    return value;
-}
-
 GLint GetAttachmentParameter(GLenum attachment, GLenum name) {
     GLint value = 0;
     glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, attachment, name, &value);
@@ -43,9 +37,10 @@ class FrameBufferTest : public velorin::test::GlContextTest {};
 TEST_F(FrameBufferTest, RenderBufferStorageIsDepth32) {
     RenderBuffer render;
     render.CreateStorage({5, 3});
-    EXPECT_EQ(GetInteger(GL_RENDERBUFFER_BINDING), 0);
+    EXPECT_EQ(velorin::test::GetGlInteger(GL_RENDERBUFFER_BINDING), 0);
     ScopedBind bound(render);
-    EXPECT_EQ(GetInteger(GL_RENDERBUFFER_BINDING), static_cast<GLint>(render.GetId()));
+    EXPECT_EQ(velorin::test::GetGlInteger(GL_RENDERBUFFER_BINDING),
+              static_cast<GLint>(render.GetId()));
     GLint width = 0, height = 0, format = 0;
     glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_WIDTH, &width);
     glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_HEIGHT, &height);
@@ -64,8 +59,8 @@ TEST_F(FrameBufferTest, ReportsItsCompleteness) {
     render.CreateStorage({4, 4});
     frame.AttachRender(render);
     EXPECT_THAT(frame.GetError(), Pair(true, "no error"));
-    EXPECT_EQ(GetInteger(GL_FRAMEBUFFER_BINDING), 0);
-    EXPECT_EQ(GetInteger(GL_RENDERBUFFER_BINDING), 0);
+    EXPECT_EQ(velorin::test::GetGlInteger(GL_FRAMEBUFFER_BINDING), 0);
+    EXPECT_EQ(velorin::test::GetGlInteger(GL_RENDERBUFFER_BINDING), 0);
     {
         ScopedBind bound(frame);
         EXPECT_EQ(
@@ -82,8 +77,8 @@ TEST_F(FrameBufferTest, AttachRenderRefusesAnIncompleteBuffer) {
         [&] { frame.AttachRender(render); },
         ThrowsMessage<std::runtime_error>(StrEq("false - [ERROR] : incomplete attachment.")));
     EXPECT_THAT(frame.GetError(), Pair(false, "[ERROR] : incomplete attachment."));
-    EXPECT_EQ(GetInteger(GL_FRAMEBUFFER_BINDING), 0);
-    EXPECT_EQ(GetInteger(GL_RENDERBUFFER_BINDING), 0);
+    EXPECT_EQ(velorin::test::GetGlInteger(GL_FRAMEBUFFER_BINDING), 0);
+    EXPECT_EQ(velorin::test::GetGlInteger(GL_RENDERBUFFER_BINDING), 0);
 }
 
 TEST_F(FrameBufferTest, DrawsIntoEightAttachmentsButNotNine) {
@@ -99,7 +94,7 @@ TEST_F(FrameBufferTest, DrawsIntoEightAttachmentsButNotNine) {
     {
         ScopedBind bound(frame);
         for (GLenum i = 0; i < 8; ++i) {
-            EXPECT_EQ(GetInteger(GL_DRAW_BUFFER0 + i),
+            EXPECT_EQ(velorin::test::GetGlInteger(GL_DRAW_BUFFER0 + i),
                       static_cast<GLint>(GL_COLOR_ATTACHMENT0 + i));
         }
         // Drawing through the frame buffer reaches the last attachment.
@@ -111,7 +106,7 @@ TEST_F(FrameBufferTest, DrawsIntoEightAttachmentsButNotNine) {
     EXPECT_EQ(textures[6]->GetPixelsByte()[0], 0);
     EXPECT_THAT([&] { frame.DrawBuffers(9); },
                 ThrowsMessage<std::runtime_error>(StrEq("Only [0-7] level allowed.")));
-    EXPECT_EQ(GetInteger(GL_FRAMEBUFFER_BINDING), 0);
+    EXPECT_EQ(velorin::test::GetGlInteger(GL_FRAMEBUFFER_BINDING), 0);
     ExpectNoGlError();
 }
 

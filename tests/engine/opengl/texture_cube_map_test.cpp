@@ -22,12 +22,6 @@ using PE = proto::PixelElementSize;
 using PS = proto::PixelStructure;
 using TF = proto::TextureFilter;
 
-GLint GetInteger(GLenum name) {
-    GLint value = 0;
-    glGetIntegerv(name, &value);
-    return value;
-}
-
 // A cube map whose six faces each hold their own values, kept for comparison.
 template <typename T>
 struct CubeFaces {
@@ -115,7 +109,7 @@ TEST_F(TextureCubeMapTest, FiltersRoundTripButBorderClampIsRefused) {
     EXPECT_THAT([&] { cube.SetWrapT(Filter(TF::CLAMP_TO_BORDER)); },
                 ThrowsMessage<std::runtime_error>(StrEq("Invalid texture filter : 10")));
     EXPECT_EQ(cube.GetWrapS().value(), TF::CLAMP_TO_EDGE);
-    EXPECT_EQ(GetInteger(GL_TEXTURE_BINDING_CUBE_MAP), 0);
+    EXPECT_EQ(velorin::test::GetGlInteger(GL_TEXTURE_BINDING_CUBE_MAP), 0);
     ExpectNoGlError();
 }
 
@@ -125,8 +119,8 @@ TEST_F(TextureCubeMapTest, ClearFillsEveryFace) {
     std::vector<std::uint8_t> expected;
     for (int i = 0; i < 6 * 4; ++i) expected.insert(expected.end(), {0, 255, 51, 255});
     EXPECT_EQ(cube.GetPixelsByte(), expected);
-    EXPECT_EQ(GetInteger(GL_FRAMEBUFFER_BINDING), 0);
-    EXPECT_EQ(GetInteger(GL_TEXTURE_BINDING_CUBE_MAP), 0);
+    EXPECT_EQ(velorin::test::GetGlInteger(GL_FRAMEBUFFER_BINDING), 0);
+    EXPECT_EQ(velorin::test::GetGlInteger(GL_TEXTURE_BINDING_CUBE_MAP), 0);
     ExpectNoGlError();
 }
 
@@ -135,10 +129,11 @@ TEST_F(TextureCubeMapTest, ScopedBindKeepsTheCubeMapBound) {
     {
         ScopedBind bound(cube, 2);
         cube.SetMinFilter(Filter(TF::NEAREST));
-        EXPECT_EQ(GetInteger(GL_ACTIVE_TEXTURE), GL_TEXTURE2);
-        EXPECT_EQ(GetInteger(GL_TEXTURE_BINDING_CUBE_MAP), static_cast<GLint>(cube.GetId()));
+        EXPECT_EQ(velorin::test::GetGlInteger(GL_ACTIVE_TEXTURE), GL_TEXTURE2);
+        EXPECT_EQ(velorin::test::GetGlInteger(GL_TEXTURE_BINDING_CUBE_MAP),
+                  static_cast<GLint>(cube.GetId()));
     }
-    EXPECT_EQ(GetInteger(GL_TEXTURE_BINDING_CUBE_MAP), 0);
+    EXPECT_EQ(velorin::test::GetGlInteger(GL_TEXTURE_BINDING_CUBE_MAP), 0);
     glActiveTexture(GL_TEXTURE0);
     ExpectNoGlError();
 }

@@ -26,12 +26,6 @@ using PE = proto::PixelElementSize;
 using PS = proto::PixelStructure;
 using TF = proto::TextureFilter;
 
-GLint GetInteger(GLenum name) {
-    GLint value = 0;
-    glGetIntegerv(name, &value);
-    return value;
-}
-
 template <typename T>
 std::vector<std::uint8_t> AsBytes(const std::vector<T>& values) {
     std::vector<std::uint8_t> bytes(values.size() * sizeof(T));
@@ -124,7 +118,7 @@ TEST_F(TextureTest, PixelGettersRefuseOtherElementSizes) {
         const Texture texture(MakeParameter(c.element_size, PS::RGB_ALPHA, {2, 2}));
         EXPECT_THAT([&] { c.read(texture); }, ThrowsMessage<std::runtime_error>(StrEq(c.message)));
         // A refused read leaves nothing bound.
-        EXPECT_EQ(GetInteger(GL_TEXTURE_BINDING_2D), 0);
+        EXPECT_EQ(velorin::test::GetGlInteger(GL_TEXTURE_BINDING_2D), 0);
     }
     ExpectNoGlError();
 }
@@ -148,7 +142,7 @@ TEST_F(TextureTest, BgrIsForBytesOnly) {
             ThrowsMessage<std::runtime_error>(StrEq(c.message)));
     }
     // The failed construction unbinds what it bound.
-    EXPECT_EQ(GetInteger(GL_TEXTURE_BINDING_2D), 0);
+    EXPECT_EQ(velorin::test::GetGlInteger(GL_TEXTURE_BINDING_2D), 0);
     ExpectNoGlError();
 }
 
@@ -167,8 +161,8 @@ TEST_F(TextureTest, ClearFillsAnUninitialisedTexture) {
     EXPECT_THAT(floats.GetPixelsFloat(), ElementsAre(2.0f, 3.0f, 2.0f, 3.0f, 2.0f, 3.0f));
 
     // Nothing stays bound; the viewport is left at the texture's size.
-    EXPECT_EQ(GetInteger(GL_TEXTURE_BINDING_2D), 0);
-    EXPECT_EQ(GetInteger(GL_FRAMEBUFFER_BINDING), 0);
+    EXPECT_EQ(velorin::test::GetGlInteger(GL_TEXTURE_BINDING_2D), 0);
+    EXPECT_EQ(velorin::test::GetGlInteger(GL_FRAMEBUFFER_BINDING), 0);
     GLint viewport[4] = {};
     glGetIntegerv(GL_VIEWPORT, viewport);
     EXPECT_THAT(viewport, ElementsAre(0, 0, 1, 3));
@@ -185,7 +179,7 @@ TEST_F(TextureTest, UpdateReplacesSizeAndPixels) {
     EXPECT_EQ(texture.GetPixelStructure().value(), PS::RGB);
     EXPECT_EQ(texture.GetPixelElementSize().value(), PE::BYTE);
     EXPECT_EQ(texture.GetPixelsByte(), pixels);
-    EXPECT_EQ(GetInteger(GL_TEXTURE_BINDING_2D), 0);
+    EXPECT_EQ(velorin::test::GetGlInteger(GL_TEXTURE_BINDING_2D), 0);
 
     const std::vector<float> floats = {1.5f, -2.0f, 0.0f, 9.0f};
     Texture float_texture(MakeParameter(PE::FLOAT, PS::GREY, {1, 1}));
@@ -240,18 +234,19 @@ TEST_F(TextureTest, FiltersAndWrapsRoundTrip) {
     EXPECT_THAT([&] { texture.SetWrapS(Filter(TF::INVALID)); },
                 ThrowsMessage<std::runtime_error>(StrEq("Invalid texture filter : 0")));
     EXPECT_EQ(texture.GetWrapS().value(), TF::CLAMP_TO_BORDER);
-    EXPECT_EQ(GetInteger(GL_TEXTURE_BINDING_2D), 0);
+    EXPECT_EQ(velorin::test::GetGlInteger(GL_TEXTURE_BINDING_2D), 0);
     ExpectNoGlError();
 }
 
 TEST_F(TextureTest, BindSelectsTheUnitAndUnBindKeepsIt) {
     const Texture texture(MakeParameter(PE::BYTE, PS::GREY, {1, 1}));
     texture.Bind(5);
-    EXPECT_EQ(GetInteger(GL_ACTIVE_TEXTURE), GL_TEXTURE5);
-    EXPECT_EQ(GetInteger(GL_TEXTURE_BINDING_2D), static_cast<GLint>(texture.GetId()));
+    EXPECT_EQ(velorin::test::GetGlInteger(GL_ACTIVE_TEXTURE), GL_TEXTURE5);
+    EXPECT_EQ(velorin::test::GetGlInteger(GL_TEXTURE_BINDING_2D),
+              static_cast<GLint>(texture.GetId()));
     texture.UnBind();
-    EXPECT_EQ(GetInteger(GL_ACTIVE_TEXTURE), GL_TEXTURE5);
-    EXPECT_EQ(GetInteger(GL_TEXTURE_BINDING_2D), 0);
+    EXPECT_EQ(velorin::test::GetGlInteger(GL_ACTIVE_TEXTURE), GL_TEXTURE5);
+    EXPECT_EQ(velorin::test::GetGlInteger(GL_TEXTURE_BINDING_2D), 0);
     glActiveTexture(GL_TEXTURE0);
     ExpectNoGlError();
 }
@@ -266,14 +261,15 @@ TEST_F(TextureTest, NestedScopedBindLeavesTheTextureBound) {
         texture.Clear({0.0f, 0.0f, 1.0f, 1.0f});
         EXPECT_EQ(texture.GetPixelsByte()[2], 255);
         // Still bound on unit 3, which stays the active one.
-        EXPECT_EQ(GetInteger(GL_ACTIVE_TEXTURE), GL_TEXTURE3);
-        EXPECT_EQ(GetInteger(GL_TEXTURE_BINDING_2D), static_cast<GLint>(texture.GetId()));
+        EXPECT_EQ(velorin::test::GetGlInteger(GL_ACTIVE_TEXTURE), GL_TEXTURE3);
+        EXPECT_EQ(velorin::test::GetGlInteger(GL_TEXTURE_BINDING_2D),
+                  static_cast<GLint>(texture.GetId()));
     }
-    EXPECT_EQ(GetInteger(GL_TEXTURE_BINDING_2D), 0);
+    EXPECT_EQ(velorin::test::GetGlInteger(GL_TEXTURE_BINDING_2D), 0);
     glActiveTexture(GL_TEXTURE0);
     // Without a scope the setters unbind after their work.
     texture.SetMagFilter(Filter(TF::NEAREST));
-    EXPECT_EQ(GetInteger(GL_TEXTURE_BINDING_2D), 0);
+    EXPECT_EQ(velorin::test::GetGlInteger(GL_TEXTURE_BINDING_2D), 0);
     ExpectNoGlError();
 }
 
