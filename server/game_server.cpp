@@ -20,8 +20,8 @@ constexpr auto kShutdownGrace = std::chrono::seconds(2);
 std::function<double()> SteadyClockFrom(double start) {
     const auto origin = std::chrono::steady_clock::now();
     return [origin, start] {
-        return start + std::chrono::duration<double>(std::chrono::steady_clock::now() - origin)
-                           .count();
+        return start +
+               std::chrono::duration<double>(std::chrono::steady_clock::now() - origin).count();
     };
 }
 
@@ -42,10 +42,9 @@ GameServer::GameServer(WorldFile world, GameServerOptions options,
       hub_(static_cast<std::size_t>(world.rules().max_streams())),
       service_(world_, hub_, clock_) {
     grpc::ServerBuilder builder;
-    builder.AddListeningPort(options.address,
-                             options.credentials ? options.credentials
-                                                 : grpc::InsecureServerCredentials(),
-                             &port_);
+    builder.AddListeningPort(
+        options.address,
+        options.credentials ? options.credentials : grpc::InsecureServerCredentials(), &port_);
     builder.RegisterService(&service_);
     builder.SetMaxReceiveMessageSize(kMaxRequestBytes);
     // A second server on a busy port must fail, not share it.

@@ -8,8 +8,7 @@ namespace velorin::server {
 
 namespace {
 
-grpc::ServerUnaryReactor* Answer(grpc::CallbackServerContext* context,
-                                 const grpc::Status& status) {
+grpc::ServerUnaryReactor* Answer(grpc::CallbackServerContext* context, const grpc::Status& status) {
     grpc::ServerUnaryReactor* reactor = context->DefaultReactor();
     reactor->Finish(status);
     return reactor;
@@ -47,12 +46,12 @@ grpc::ServerUnaryReactor* GameService::ReportInGame(grpc::CallbackServerContext*
                   world_.With([&](GameWorld& w) { return w.Report(*request, owner, clock_()); }));
 }
 
-grpc::ServerUnaryReactor* GameService::CreateCharacter(
-    grpc::CallbackServerContext* context, const proto::CreateCharacterRequest* request,
-    proto::CreateCharacterResponse* response) {
+grpc::ServerUnaryReactor* GameService::CreateCharacter(grpc::CallbackServerContext* context,
+                                                       const proto::CreateCharacterRequest* request,
+                                                       proto::CreateCharacterResponse* response) {
     const std::string owner = context->peer();
-    const grpc::Status status = world_.With(
-        [&](GameWorld& w) { return w.CreateCharacter(*request, owner, clock_()); });
+    const grpc::Status status =
+        world_.With([&](GameWorld& w) { return w.CreateCharacter(*request, owner, clock_()); });
     response->set_return_enum(status.ok() ? proto::RETURN_OK : proto::RETURN_REJECTED);
     return Answer(context, status);
 }
@@ -62,7 +61,8 @@ grpc::ServerUnaryReactor* GameService::Ping(grpc::CallbackServerContext* context
                                             proto::PingResponse* response) {
     // Clients count a zero answer as no answer.
     if (request->value() == 0) {
-        return Answer(context, {grpc::StatusCode::INVALID_ARGUMENT, "a ping carries a non-zero value"});
+        return Answer(context,
+                      {grpc::StatusCode::INVALID_ARGUMENT, "a ping carries a non-zero value"});
     }
     response->set_value(request->value());
     response->set_time(clock_());

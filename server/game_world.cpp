@@ -72,8 +72,7 @@ proto::Vector3 GameWorld::RandomPointAboveEarth(double height) {
     do {
         direction = MakeVector3(normal(random_), normal(random_), normal(random_));
     } while (Length(direction) < 1e-6);
-    return earth_.physic().position() +
-           Normalize(direction) * (earth_.physic().radius() + height);
+    return earth_.physic().position() + Normalize(direction) * (earth_.physic().radius() + height);
 }
 
 void GameWorld::PlaceFood(Food& food) {
@@ -258,9 +257,9 @@ void GameWorld::StepPhysics(Player& player, double dt) const {
     }
     *character.mutable_g_force() = force;
     // Without gravity (massless ground) up is away from the earth.
-    *character.mutable_normal() =
-        Length(force) > 0.0 ? Normalize(-force)
-                            : Normalize(physic.position() - earth_.physic().position());
+    *character.mutable_normal() = Length(force) > 0.0
+                                      ? Normalize(-force)
+                                      : Normalize(physic.position() - earth_.physic().position());
     Integrate(physic, force, dt);
     bool on_ground = false;
     for (const auto& ground : ground_) {

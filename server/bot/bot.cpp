@@ -1,0 +1,169 @@
+#include "server/bot/bot.h"
+
+#include <algorithm>
+
+#include "client/physics.h"
+#include "client/vector_math.h"
+#include "server/bot/bot_steering.h"
+
+namespace velorin::bot {
+
+namespace {
+
+// The value the game's client pings with.
+constexpr std::int32_t kPingValue = 45323;
+// Seconds between attempts after a failed call or a lost connection, and before a
+// new life.
+constexpr double kRetryDelay = 1.0;
+// How fast walking turns the velocity toward the wanted one (per second).
+constexpr double kSteerRate = 3.0;
+// Chances per second of starting a jump and a boost, and how long a boost is held.
+constexpr double kJumpsPerSecond = 0.25;
+constexpr double kBoostsPerSecond = 0.1;
+constexpr double kBoostSeconds = 0.5;
+
+}  // namespace
+
+Bot::Bot(std::string server, bool ssl, std::string name, std::uint64_t seed)
+    : server_(std::move(server)), ssl_(ssl), name_(std::move(name)), random_(seed) {}
+
+Bot::~Bot() = default;
+
+bool Bot::IsPlaying() const {
+    return phase_ == Phase::kPlay && client_ &&
+           client_->GetWorld().GetCharacter(name_).name() == name_;
+}
+
+void Bot::Retry(Phase phase, double now) {
+    phase_ = phase;
+    wait_until_ = now + kRetryDelay;
+}
+
+void Bot::Step(double now) {
+    if (now < wait_until_) {
+        return;
+    }
+    if (phase_ != Phase::kConnect && !client_->IsConnected()) {
+        client_.reset();
+        Retry(Phase::kConnect, now);
+        return;
+    }
+    switch (phase_) {
+        case Phase::kConnect:
+            Connect(now);
+            break;
+        case Phase::kPing:
+            Ping(now);
+            break;
+        case Phase::kCreate:
+            Create(now);
+            break;
+        case Phase::kPlay:
+            Play(now);
+            break;
+    }
+}
+
+void Bot::Connect(double /*now*/) {
+    proto::ClientParameter parameter;
+    parameter.set_server_name(server_);
+    parameter.set_is_ssl_enable(ssl_);
+    client_ = std::make_unique<VelorinClient>(server_, parameter);
+    phase_ = Phase::kPing;
+}
+
+void Bot::Ping(double now) {
+    if (client_->Ping(kPingValue) == 0) {
+        Retry(Phase::kPing, now);
+        return;
+    }
+    phase_ = Phase::kCreate;
+}
+
+void Bot::Create(double now) {
+    const auto colors = client_->GetColorParameters();
+    if (colors.empty()) {
+        Retry(Phase::kPing, now);
+        return;
+    }
+    std::uniform_int_distribution<std::size_t> pick(0, colors.size() - 1);
+    if (!client_->CreateCharacter(name_, colors[pick(random_)].color())) {
+        Retry(Phase::kCreate, now);
+        return;
+    }
+    ++statistics_.lives;
+    phase_ = Phase::kPlay;
+    last_frame_ = now;
+    boost_until_ = 0.0;
+}
+
+void Bot::EndLife(double now) {
+    // As the game's client does: forget the character, so that the next one of
+    // this name is taken whole from the server.
+    client_->GetWorld().RemoveCharacter(name_);
+    client_->ForgetCharacter(name_);
+    client_->ReportInGame();
+    Retry(Phase::kCreate, now);
+}
+
+void Bot::Play(double now) {
+    const double dt = std::max(0.0, now - last_frame_);
+    last_frame_ = now;
+    WorldSimulator& world = client_->GetWorld();
+    proto::Character own = world.GetCharacter(name_);
+    if (own.name() != name_) {
+        return;  // not in a snapshot yet
+    }
+    const proto::PlayerParameter rules = world.GetPlayerParameter();
+    const double mass = own.physic().mass();
+    statistics_.heaviest = std::max(statistics_.heaviest, mass);
+    if (mass <= 1.0) {
+        ++statistics_.deaths;
+        EndLife(now);
+        return;
+    }
+    if (mass >= rules.victory_size()) {
+        ++statistics_.victories;
+        EndLife(now);
+        return;
+    }
+    if (own.status_enum() == proto::STATUS_ON_GROUND) {
+        Steer(own, rules, now, dt);
+        world.SetCharacter(own);
+    }
+    world.Tick();
+    const std::string touched =
+        EdibleTouch(world.GetElements(), world.GetCharacters(), world.GetCharacter(name_));
+    if (!touched.empty()) {
+        client_->SetPotentialHit(touched);
+    }
+}
+
+void Bot::Steer(proto::Character& own, const proto::PlayerParameter& rules, double now, double dt) {
+    proto::Physic& physic = *own.mutable_physic();
+    const proto::Vector3 normal = own.normal();
+    const auto elements = client_->GetWorld().GetElements();
+    const proto::Element* food = NearestFood(elements, physic.position());
+    const proto::Vector3 direction =
+        food ? GroundDirection(physic.position(), normal, food->physic().position())
+             : GroundDirection(physic.position(), normal, physic.position() + RandomVector());
+    std::uniform_real_distribution<double> chance(0.0, 1.0);
+    if (now >= boost_until_ && chance(random_) < kBoostsPerSecond * dt) {
+        boost_until_ = now + kBoostSeconds;
+    }
+    const bool boosting = now < boost_until_ && Length(direction) > 0.0;
+    own.mutable_special_effect_boost()->set_special_state_enum(
+        boosting ? proto::SPECIAL_STATE_ACTIVE : proto::SPECIAL_STATE_WAIT);
+    if (boosting) {
+        *physic.mutable_position_dt() = direction * rules.boost_speed();
+    } else {
+        *physic.mutable_position_dt() = SteerVelocity(physic.position_dt(), normal, direction,
+                                                      rules.horizontal_speed(), kSteerRate, dt);
+    }
+    if (chance(random_) < kJumpsPerSecond * dt) {
+        *physic.mutable_position_dt() = physic.position_dt() + normal * rules.vertical_speed();
+        own.set_status_enum(proto::STATUS_JUMPING);
+    }
+}
+
+}  // namespace velorin::bot
