@@ -14,8 +14,10 @@ namespace {
 
 // Requests are small; anything larger is refused by gRPC before it reaches us.
 constexpr int kMaxRequestBytes = 16 * 1024;
-// How long stopping waits for calls in flight before cancelling them.
-constexpr auto kShutdownGrace = std::chrono::seconds(2);
+// How long stopping waits for calls in flight and for clients to hang up before
+// it cuts them off. Every call but the streams (which stopping ends itself) is
+// answered at once, so this is mostly clients that keep their connection open.
+constexpr auto kShutdownGrace = std::chrono::seconds(1);
 
 std::function<double()> SteadyClockFrom(double start) {
     const auto origin = std::chrono::steady_clock::now();

@@ -18,6 +18,8 @@ namespace {
 // Physics takes no step longer than this (a stalled server must not throw bodies
 // through the ground); the other rules use the whole time that passed.
 constexpr double kMaxPhysicsStep = 0.1;
+// A report on the ground at this share of boost_speed or faster is boosting.
+constexpr double kBoostSpeedShare = 0.95;
 
 bool Touch(const proto::Physic& a, const proto::Physic& b, double tolerance) {
     return Length(a.position() - b.position()) < a.radius() + b.radius() + tolerance;
@@ -148,6 +150,7 @@ grpc::Status GameWorld::Report(const proto::ReportInGameRequest& report, const s
                 fmt::format("{} belongs to another player", report.name())};
     }
     player.last_report = now;
+    ++statistics_.reports;
     if (player.life != Life::kAlive) {
         return grpc::Status::OK;
     }
@@ -167,11 +170,23 @@ grpc::Status GameWorld::Report(const proto::ReportInGameRequest& report, const s
         player.anchor = physic.position();
     }
     player.anchor_time = now;
-    if (report.special_effect_boost().special_state_enum() == proto::SPECIAL_STATE_ACTIVE) {
+    if (IsBoosting(report, refusal.has_value())) {
         StartBoost(player);
     }
     Eat(player, report.potential_hit(), now);
     return grpc::Status::OK;
+}
+
+bool GameWorld::IsBoosting(const proto::ReportInGameRequest& report, bool refused) const {
+    if (report.special_effect_boost().special_state_enum() == proto::SPECIAL_STATE_ACTIVE) {
+        return true;
+    }
+    // The game's client takes the boost state from each snapshot just before it
+    // reports, so its request rarely shows; a boost is also known by its speed
+    // along the ground, which walking never reaches.
+    const double boost_speed = GetPlayerParameter().boost_speed();
+    return !refused && boost_speed > 0.0 && report.status_enum() == proto::STATUS_ON_GROUND &&
+           Length(report.physic().position_dt()) >= kBoostSpeedShare * boost_speed;
 }
 
 void GameWorld::StartBoost(Player& player) {
@@ -301,7 +316,7 @@ void GameWorld::Step(double now) {
             player.life = Life::kVictorious;
             player.ended_at = now;
             ++statistics_.victories;
-            logger_->info("victory: {} (mass {})", it->first, mass);
+            logger_->info("victory: {} (mass {:g})", it->first, mass);
         }
         ++it;
     }

@@ -24,6 +24,8 @@ struct WorldStatistics {
     std::uint64_t deaths = 0;
     std::uint64_t victories = 0;
     std::uint64_t leaves = 0;
+    // Reports of the players' own characters, and those whose motion was refused.
+    std::uint64_t reports = 0;
     std::uint64_t refused_reports = 0;
 };
 
@@ -50,7 +52,9 @@ struct WorldStatistics {
 //   Dead and victorious characters leave the world after rules.end_linger seconds;
 //   their names are free again at once.
 // - A boost reported while the boost waits starts it for effect_duration seconds
-//   and costs penalty mass; a cooldown of cooldown_duration seconds follows.
+//   and costs penalty mass; a cooldown of cooldown_duration seconds follows. A
+//   report says it boosts by SPECIAL_STATE_ACTIVE, or by a plausible speed of at
+//   least 95 % of boost_speed on the ground.
 // - A character without a report for disconnection_timeout seconds leaves.
 // - Eaten food reappears at a random point after food.respawn_delay seconds.
 class GameWorld {
@@ -112,6 +116,7 @@ class GameWorld {
     proto::Vector3 RandomPointAboveEarth(double height);
     void PlaceFood(Food& food);
     void Eat(Player& eater, const std::string& hit, double now);
+    bool IsBoosting(const proto::ReportInGameRequest& report, bool refused) const;
     void StartBoost(Player& player);
     void StepBoost(proto::SpecialEffectParameter& boost, double dt) const;
     void StepPhysics(Player& player, double dt) const;

@@ -40,9 +40,10 @@ std::filesystem::path ResolveServerFile(const std::string& given, const char* de
 
 std::shared_ptr<grpc::ServerCredentials> MakeServerCredentials(
     const std::filesystem::path& certificate, const std::filesystem::path& key) {
+    std::string certificate_pem = ReadPem(certificate, "certificate");
+    std::string key_pem = ReadPem(key, "private key");
     grpc::SslServerCredentialsOptions options;
-    options.pem_key_cert_pairs.push_back(
-        {ReadPem(key, "private key"), ReadPem(certificate, "certificate")});
+    options.pem_key_cert_pairs.push_back({std::move(key_pem), std::move(certificate_pem)});
     return grpc::SslServerCredentials(options);
 }
 
