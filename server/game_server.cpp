@@ -126,7 +126,7 @@ std::size_t GameServer::StreamCount() const {
     return hub_.StreamCount();
 }
 
-std::vector<std::uint64_t> GameServer::DeliveredCounts() const {
+std::map<const SnapshotStream*, std::uint64_t> GameServer::DeliveredCounts() const {
     return hub_.DeliveredCounts();
 }
 

@@ -3,11 +3,11 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include <grpcpp/security/server_credentials.h>
 #include <grpcpp/server.h>
@@ -59,7 +59,8 @@ class GameServer {
         return world_.With(std::forward<Work>(work));
     }
     std::size_t StreamCount() const;
-    std::vector<std::uint64_t> DeliveredCounts() const;
+    // Snapshots each open update stream has sent so far, by stream.
+    std::map<const SnapshotStream*, std::uint64_t> DeliveredCounts() const;
     std::uint64_t SnapshotsBuilt() const;
 
   private:

@@ -61,12 +61,11 @@ std::size_t SnapshotHub::StreamCount() const {
     return streams_.size();
 }
 
-std::vector<std::uint64_t> SnapshotHub::DeliveredCounts() const {
+std::map<const SnapshotStream*, std::uint64_t> SnapshotHub::DeliveredCounts() const {
     std::lock_guard<std::mutex> lock(streams_mutex_);
-    std::vector<std::uint64_t> counts;
-    counts.reserve(streams_.size());
+    std::map<const SnapshotStream*, std::uint64_t> counts;
     for (const SnapshotStream* stream : streams_) {
-        counts.push_back(stream->Delivered());
+        counts.emplace(stream, stream->Delivered());
     }
     return counts;
 }

@@ -3,11 +3,11 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
-#include <vector>
 
 #include <grpcpp/support/byte_buffer.h>
 #include <grpcpp/support/status.h>
@@ -46,8 +46,8 @@ class SnapshotHub {
     bool WaitUntilEmpty(std::chrono::milliseconds limit);
 
     std::size_t StreamCount() const;
-    // Snapshots each open stream has sent so far, one entry per stream.
-    std::vector<std::uint64_t> DeliveredCounts() const;
+    // Snapshots each open stream has sent so far, by stream.
+    std::map<const SnapshotStream*, std::uint64_t> DeliveredCounts() const;
 
   private:
     const std::size_t max_streams_;

@@ -1,5 +1,6 @@
 // The service over gRPC on a loopback port, with a clock the test sets and ticks
 // only when the test asks.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -217,7 +218,9 @@ TEST_F(GameServiceTest, EveryStreamGetsEachTicksSnapshotBuiltOnce) {
     // The server counts a snapshot once its write is done, which it learns a
     // moment after the client may have read it.
     EXPECT_TRUE(WaitUntil([&] {
-        return server_->DeliveredCounts() == std::vector<std::uint64_t>{4, 4, 4};
+        const auto delivered = server_->DeliveredCounts();
+        return delivered.size() == 3 && std::all_of(delivered.begin(), delivered.end(),
+                                                    [](const auto& d) { return d.second == 4; });
     }));
 }
 
