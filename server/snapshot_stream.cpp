@@ -1,10 +1,13 @@
 #include "server/snapshot_stream.h"
 
 #include "server/snapshot_hub.h"
+#include "server/thread_handoff.h"
 
 namespace velorin::server {
 
-SnapshotStream::SnapshotStream(SnapshotHub& hub) : hub_(hub) {}
+SnapshotStream::SnapshotStream(SnapshotHub& hub) : hub_(hub) {
+    MarkHandedOver(this);
+}
 
 void SnapshotStream::Start() {
     if (const auto refusal = hub_.Attach(this)) {
@@ -27,6 +30,7 @@ std::uint64_t SnapshotStream::Delivered() const {
 }
 
 void SnapshotStream::OnWriteDone(bool ok) {
+    MarkTakenOver(this);
     {
         std::lock_guard<std::mutex> lock(mutex_);
         writing_ = false;
@@ -40,10 +44,12 @@ void SnapshotStream::OnWriteDone(bool ok) {
 }
 
 void SnapshotStream::OnCancel() {
+    MarkTakenOver(this);
     End(grpc::Status::CANCELLED);
 }
 
 void SnapshotStream::OnDone() {
+    MarkTakenOver(this);
     bool attached = false;
     {
         std::lock_guard<std::mutex> lock(mutex_);
