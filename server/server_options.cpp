@@ -2,32 +2,29 @@
 
 #include <stdexcept>
 
+#include "server/command_line.h"
+
 namespace velorin::server {
 
 ServerOptions ParseServerOptions(const std::vector<std::string>& arguments) {
     ServerOptions options;
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& argument = arguments[i];
-        auto value = [&]() -> const std::string& {
-            if (i + 1 >= arguments.size()) {
-                throw std::invalid_argument(argument + " needs a value");
-            }
-            return arguments[++i];
-        };
-        if (argument == "--address") {
-            options.address = value();
-        } else if (argument == "--world") {
-            options.world_file = value();
-        } else if (argument == "--certificate") {
-            options.certificate_file = value();
-        } else if (argument == "--key") {
-            options.key_file = value();
-        } else if (argument == "--insecure") {
+    CommandLine line(arguments);
+    while (line.Next()) {
+        const std::string& option = line.Option();
+        if (option == "--address") {
+            options.address = line.Value();
+        } else if (option == "--world") {
+            options.world_file = line.Value();
+        } else if (option == "--certificate") {
+            options.certificate_file = line.Value();
+        } else if (option == "--key") {
+            options.key_file = line.Value();
+        } else if (option == "--insecure") {
             options.insecure = true;
-        } else if (argument == "--help" || argument == "-h") {
+        } else if (option == "--help" || option == "-h") {
             options.help = true;
         } else {
-            throw std::invalid_argument("unknown option " + argument);
+            line.Unknown();
         }
     }
     if (options.address.empty()) {

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "server/command_line.h"
+
 namespace velorin::bot {
 
 namespace {
@@ -25,36 +27,31 @@ double ParseNumber(const std::string& option, const std::string& text) {
 
 BotOptions ParseBotOptions(const std::vector<std::string>& arguments) {
     BotOptions options;
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& argument = arguments[i];
-        auto value = [&]() -> const std::string& {
-            if (i + 1 >= arguments.size()) {
-                throw std::invalid_argument(argument + " needs a value");
-            }
-            return arguments[++i];
-        };
-        if (argument == "--server") {
-            options.server = value();
-        } else if (argument == "--insecure") {
+    server::CommandLine line(arguments);
+    while (line.Next()) {
+        const std::string& option = line.Option();
+        if (option == "--server") {
+            options.server = line.Value();
+        } else if (option == "--insecure") {
             options.insecure = true;
-        } else if (argument == "--name") {
-            options.name = value();
-        } else if (argument == "--count") {
-            const double count = ParseNumber(argument, value());
+        } else if (option == "--name") {
+            options.name = line.Value();
+        } else if (option == "--count") {
+            const double count = ParseNumber(option, line.Value());
             if (count < 1 || count > kMaxBots || count != std::floor(count)) {
                 throw std::invalid_argument("--count needs a whole number from 1 to " +
                                             std::to_string(kMaxBots));
             }
             options.count = static_cast<int>(count);
-        } else if (argument == "--seconds") {
-            options.seconds = ParseNumber(argument, value());
+        } else if (option == "--seconds") {
+            options.seconds = ParseNumber(option, line.Value());
             if (options.seconds < 0) {
                 throw std::invalid_argument("--seconds needs 0 or more");
             }
-        } else if (argument == "--help" || argument == "-h") {
+        } else if (option == "--help" || option == "-h") {
             options.help = true;
         } else {
-            throw std::invalid_argument("unknown option " + argument);
+            line.Unknown();
         }
     }
     if (options.server.empty() && !options.help) {

@@ -3,6 +3,7 @@
 // 5, an earth of radius 100 at the origin without gravity, one berry (mass 1,
 // radius 0.5) and one crystal (mass 8, radius 1) on its surface.
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <ostream>
@@ -32,6 +33,12 @@ class GameWorldTest : public testing::Test {
         world_ = std::make_unique<GameWorld>(std::move(file), log_.Logger(), 7);
     }
     void SetUp() override { Make(); }
+    // SmallWorld with its players' rules changed.
+    void MakeWithRules(const std::function<void(proto::PlayerParameter&)>& change) {
+        WorldFile file = test::SmallWorld();
+        change(*file.mutable_world()->mutable_player_parameter());
+        Make(std::move(file));
+    }
 
     void Join(const std::string& name, double now = 0.0, const std::string& owner = "a") {
         ASSERT_TRUE(world_->CreateCharacter(MakeCreateRequest(name), owner, now).ok()) << name;
@@ -114,9 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
     test::LabelName());
 
 TEST_F(GameWorldTest, NameOfALivingCharacterIsTakenUntilItDies) {
-    WorldFile file = test::SmallWorld();
-    file.mutable_world()->mutable_player_parameter()->set_living_cost(1);
-    Make(file);
+    MakeWithRules([](proto::PlayerParameter& p) { p.set_living_cost(1); });
     Join("zoe", 0, "a");
     EXPECT_EQ(world_->CreateCharacter(MakeCreateRequest("zoe"), "b", 1).error_code(),
               grpc::StatusCode::ALREADY_EXISTS);
@@ -168,9 +173,7 @@ TEST_F(GameWorldTest, OneBiteGivesAtMostMaxUpgradeGrow) {
 }
 
 TEST_F(GameWorldTest, LivingCostStarvesACharacterAtMassOne) {
-    WorldFile file = test::SmallWorld();
-    file.mutable_world()->mutable_player_parameter()->set_living_cost(1);
-    Make(file);
+    MakeWithRules([](proto::PlayerParameter& p) { p.set_living_cost(1); });
     Join("zoe");
     world_->Step(8.5);
     EXPECT_DOUBLE_EQ(Mass("zoe"), 1.5);
@@ -189,9 +192,7 @@ TEST_F(GameWorldTest, LivingCostStarvesACharacterAtMassOne) {
 }
 
 TEST_F(GameWorldTest, LivingCostIsTakenEverySecond) {
-    WorldFile file = test::SmallWorld();
-    file.mutable_world()->mutable_player_parameter()->set_living_cost(0.1);
-    Make(file);
+    MakeWithRules([](proto::PlayerParameter& p) { p.set_living_cost(0.1); });
     Join("zoe");
     world_->Step(4);
     EXPECT_DOUBLE_EQ(Mass("zoe"), 9.6);
@@ -200,9 +201,7 @@ TEST_F(GameWorldTest, LivingCostIsTakenEverySecond) {
 }
 
 TEST_F(GameWorldTest, ReachingVictorySizeWins) {
-    WorldFile file = test::SmallWorld();
-    file.mutable_world()->mutable_player_parameter()->set_victory_size(14);
-    Make(file);
+    MakeWithRules([](proto::PlayerParameter& p) { p.set_victory_size(14); });
     Join("zoe");
     world_->Step(1);
     ASSERT_TRUE(Bite("zoe", "crystal-0", 1).ok());

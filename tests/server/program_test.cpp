@@ -46,6 +46,16 @@ class ProgramTest : public testing::Test {
         return std::make_unique<ChildProcess>(command, work_.Path(), output_.Path() / "output.txt",
                                               std::vector<std::string>{kRootsVariable});
     }
+    // A velorin-server with the game's world on a port the system chooses, with
+    // arguments added; port is where it listens (0 when it did not start).
+    std::unique_ptr<ChildProcess> StartServer(const std::vector<std::string>& arguments,
+                                              int& port) {
+        std::vector<std::string> all = {"--address", "127.0.0.1:0", "--world", WorldPath()};
+        all.insert(all.end(), arguments.begin(), arguments.end());
+        auto server = Run(VELORIN_SERVER_PATH, all);
+        port = ListeningPort(*server);
+        return server;
+    }
     // The port of a velorin-server that says where it listens.
     static int ListeningPort(const ChildProcess& server) {
         EXPECT_TRUE(server.WaitForOutput("listening on 127.0.0.1:")) << server.Output();
@@ -64,9 +74,8 @@ class ProgramTest : public testing::Test {
 class ServerSignalTest : public ProgramTest, public testing::WithParamInterface<int> {};
 
 TEST_P(ServerSignalTest, ServerStopsCleanly) {
-    auto server = Run(VELORIN_SERVER_PATH,
-                      {"--insecure", "--address", "127.0.0.1:0", "--world", WorldPath()});
-    const int port = ListeningPort(*server);
+    int port = 0;
+    auto server = StartServer({"--insecure"}, port);
     ASSERT_NE(port, 0);
     const std::string address = "127.0.0.1:" + std::to_string(port);
     VelorinClient client(address, test::MakeParameter(address, false));
@@ -171,9 +180,8 @@ INSTANTIATE_TEST_SUITE_P(
     test::LabelName());
 
 TEST_F(ProgramTest, SecondServerOnABusyPortFails) {
-    auto first = Run(VELORIN_SERVER_PATH,
-                     {"--insecure", "--address", "127.0.0.1:0", "--world", WorldPath()});
-    const int port = ListeningPort(*first);
+    int port = 0;
+    auto first = StartServer({"--insecure"}, port);
     ASSERT_NE(port, 0);
     const std::string address = "127.0.0.1:" + std::to_string(port);
     ChildProcess second(
@@ -187,11 +195,10 @@ TEST_F(ProgramTest, SecondServerOnABusyPortFails) {
 
 TEST_F(ProgramTest, ServerUsesTheCertificateItIsGiven) {
     const auto certificates = test::MakeTestCertificates(output_.Path());
-    auto server =
-        Run(VELORIN_SERVER_PATH, {"--address", "127.0.0.1:0", "--world", WorldPath(),
-                                  "--certificate", (output_.Path() / "server.pem").string(),
-                                  "--key", (output_.Path() / "server.key").string()});
-    const int port = ListeningPort(*server);
+    int port = 0;
+    auto server = StartServer({"--certificate", (output_.Path() / "server.pem").string(), "--key",
+                               (output_.Path() / "server.key").string()},
+                              port);
     ASSERT_NE(port, 0);
     EXPECT_TRUE(server->WaitForOutput("(TLS)"));
     // The client trusts the authority it finds as "asset/txt/cert.pem".
