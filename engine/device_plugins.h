@@ -5,7 +5,7 @@
 #include "engine/device_interface.h"
 #include "engine/plugin_interface.h"
 
-namespace vessa::opengl {
+namespace vessa {
 
 // The device's current plugins without empty entries; none without a device.
 // Taken afresh at each use because plugins may add or remove plugins.
@@ -18,4 +18,4 @@ inline std::vector<PluginInterface*> GetDevicePlugins(const DeviceInterface* dev
     return plugins;
 }
 
-}  // namespace vessa::opengl
+}  // namespace vessa
