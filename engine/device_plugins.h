@@ -18,4 +18,14 @@ inline std::vector<PluginInterface*> GetDevicePlugins(const DeviceInterface* dev
     return plugins;
 }
 
+// Offers an event to every plugin of the device, each of which sees it even
+// after another consumed it; true when any plugin consumed it.
+inline bool OfferEventToPlugins(const DeviceInterface* device, const SDL_Event& event) {
+    bool consumed = false;
+    for (PluginInterface* plugin : GetDevicePlugins(device)) {
+        if (plugin->PollEvent(event)) consumed = true;
+    }
+    return consumed;
+}
+
 }  // namespace vessa

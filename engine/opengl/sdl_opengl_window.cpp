@@ -63,12 +63,9 @@ void SDLOpenGLWindow::Run(std::function<void()> loop_callback) {
 
         SDL_Event event;
         while (SDL_PollEvent(&event)) {
-            bool consumed = false;
-            for (PluginInterface* plugin : GetDevicePlugins(device_.get())) {
-                // Every plugin sees the event, even after one consumed it.
-                if (plugin->PollEvent(event)) consumed = true;
+            if (!OfferEventToPlugins(device_.get(), event) && !HandleEvent(event, dt)) {
+                keep_running = false;
             }
-            if (!consumed && !HandleEvent(event, dt)) keep_running = false;
         }
         if (input_interface_) input_interface_->NextFrame();
         if (device_) device_->Display(t);

@@ -13,9 +13,6 @@ namespace vessa::vulkan {
 
 namespace {
 
-// Time in seconds, from the start of Run, at which the previous frame began.
-double previous_frame_time = 0.0;
-
 [[noreturn]] void NotImplementedYet() {
     throw std::runtime_error("Not implemented yet!");
 }
@@ -35,21 +32,17 @@ void SDLVulkanWindow::Run(std::function<void()> loop_callback) {
     for (PluginInterface* plugin : GetDevicePlugins(device_.get())) {
         plugin->Startup(size_);
     }
+    // The start and frame instants are taken one right after the other. As in
+    // the OpenGL window, the frame lasts from the start of this run, not from
+    // a frame of an earlier run: dt is t.
     const FrameClock clock;
-    // As in the OpenGL window: frame times count from the start of this run.
-    previous_frame_time = 0.0;
     const double t = clock.GetSeconds();
-    const double dt = t - previous_frame_time;
-    previous_frame_time = t;
+    const double dt = t;
 
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
-        bool consumed = false;
-        for (PluginInterface* plugin : GetDevicePlugins(device_.get())) {
-            // Every plugin sees the event, even after one consumed it.
-            if (plugin->PollEvent(event)) consumed = true;
-        }
-        if (!consumed) HandleEvent(event, dt);
+        // The dispatch's answer is not used: the pass ends anyway.
+        if (!OfferEventToPlugins(device_.get(), event)) HandleEvent(event, dt);
     }
     if (input_interface_) input_interface_->NextFrame();
     if (device_) device_->Display(t);
