@@ -1,6 +1,7 @@
 // The Vulkan windows and device on lavapipe: what the factory makes, in which
 // order it is released, and what a constructor failing half-way leaves behind.
 
+#include <cstdlib>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -29,6 +30,7 @@ using test::LifecycleRecorder;
 using testing::Contains;
 using testing::ElementsAre;
 using testing::ElementsAreArray;
+using testing::IsEmpty;
 using testing::Not;
 using testing::StartsWith;
 using velorin::test::ErrorOf;
@@ -219,6 +221,35 @@ TEST_P(VulkanLifecycleTest, RunEndsWithNotImplementedBeforeAnyEventIsPolled) {
               "Not implemented!");
     EXPECT_FALSE(called);
     EXPECT_EQ(SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_KEYDOWN, SDL_KEYDOWN), 1);
+}
+
+// Forces SDL's video driver for its lifetime.
+class ScopedVideoDriver {
+  public:
+    explicit ScopedVideoDriver(const char* driver) { setenv("SDL_VIDEODRIVER", driver, 1); }
+    ~ScopedVideoDriver() { unsetenv("SDL_VIDEODRIVER"); }
+    ScopedVideoDriver(const ScopedVideoDriver&) = delete;
+    ScopedVideoDriver& operator=(const ScopedVideoDriver&) = delete;
+};
+
+TEST_P(VulkanLifecycleTest, SdlFailuresNameTheStepWithSdlsError) {
+    test::Journal journal;
+    const LifecycleRecorder recorder(journal);
+    {
+        const ScopedVideoDriver driver("velorin_no_such_driver");
+        EXPECT_THAT(ErrorOf<std::runtime_error>([&] { ConstructWindow(); }),
+                    StartsWith("Couldn't initialize SDL: "));
+        EXPECT_THAT(journal, IsEmpty());
+    }
+    {
+        // SDL's dummy video driver starts, but has no Vulkan support.
+        const ScopedVideoDriver driver("dummy");
+        const std::string error = ErrorOf<std::runtime_error>([&] { ConstructWindow(); });
+        EXPECT_THAT(error, StartsWith("Couldn't load Vulkan library: "));
+        EXPECT_GT(error.size(), std::string("Couldn't load Vulkan library: ").size());
+        EXPECT_THAT(journal, ElementsAre("made SDL", "released SDL"));
+    }
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
 }
 
 // A constructor failing after any step releases what it had made, in the
