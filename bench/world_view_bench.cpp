@@ -7,10 +7,14 @@
 //
 // Run from the source tree under scripts/with-xvfb.sh:
 //   build/bench/velorin_world_view_bench [--frames N] [--screenshot DIRECTORY]
-// --screenshot saves each shader's last frame as world_<shader>.png.
+//                                        [--render-scale N]
+// --screenshot saves each shader's last frame as world_<shader>.png;
+// --render-scale N draws the world texture at 1/N of the window's size and
+// measures the world view alone (the comparison is made at full size).
 
 #include <GL/glew.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -50,6 +54,7 @@ using Clock = std::chrono::steady_clock;
 struct Options {
     int frames = 5;
     std::filesystem::path screenshot_directory;
+    int render_scale = 1;
 };
 
 Options ParseOptions(int argc, char** argv) {
@@ -60,6 +65,8 @@ Options ParseOptions(int argc, char** argv) {
             options.frames = std::max(1, std::atoi(argv[++i]));
         } else if (argument == "--screenshot" && i + 1 < argc) {
             options.screenshot_directory = argv[++i];
+        } else if (argument == "--render-scale" && i + 1 < argc) {
+            options.render_scale = std::max(1, std::atoi(argv[++i]));
         } else {
             throw std::runtime_error(
                 "usage: velorin_world_view_bench [--frames N] "
@@ -127,6 +134,11 @@ Measure MeasureShader(vessa::DeviceInterface& device, vessa::proto::Level level,
     for (auto& program : *level.mutable_programs()) {
         if (program.name() == velorin::kWorldViewProgramName) program.set_shader(shader);
     }
+    for (auto& texture : *level.mutable_textures()) {
+        if (texture.name() != level.default_texture_name()) continue;
+        texture.mutable_size()->set_x(-options.render_scale);
+        texture.mutable_size()->set_y(-options.render_scale);
+    }
     device.Startup(vessa::proto::BuildLevel(kWindowSize, level));
     const Measure measure = DrawFrames(device, frame, options.frames);
     if (!options.screenshot_directory.empty()) {
@@ -153,11 +165,12 @@ int main(int argc, char** argv) {
                                                      vessa::DeviceEnum::OPENGL, kWindowSize);
         auto& device = window->GetDevice();
         std::printf("renderer: %s\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
-        std::printf("scene:    %ux%u, %d visible spheres\n", kWindowSize.x, kWindowSize.y,
-                    kVisibleSpheres);
+        std::printf("scene:    %ux%u, %d visible spheres, world texture 1/%d of the window\n",
+                    kWindowSize.x, kWindowSize.y, kVisibleSpheres, options.render_scale);
 
         const Measure exact = MeasureShader(device, level, "velorin_world", frame, options);
         PrintMeasure("exact intersection", exact);
+        if (options.render_scale != 1) return 0;
         const Measure naive = MeasureShader(device, level, "bench_naive_march", frame, options);
         PrintMeasure("naive march", naive);
         std::printf("speed-up exact/naive: %.1fx (goal: at least 5x)\n",
