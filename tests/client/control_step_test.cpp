@@ -135,8 +135,8 @@ TEST_F(ControlStepTest, InTheAirNothingChangesButTheClockMovesOn) {
 
 // W with S (and A with D, or neither) cancel out: no movement, so the speed decays.
 TEST_F(ControlStepTest, OpposedKeysAreNoMovement) {
-    for (const std::vector<char>& keys : std::vector<std::vector<char>>{
-             {'w', 's'}, {'w', 's', 'a', 'd'}, {'a', 'd'}}) {
+    for (const std::vector<char>& keys :
+         std::vector<std::vector<char>>{{'w', 's'}, {'w', 's', 'a', 'd'}, {'a', 'd'}}) {
         Place(MakeVector3(2, 0, 0));
         input_ = InputAcquisition();
         for (const char key : keys) input_.KeyPressed(key, 0.0);
@@ -189,8 +189,8 @@ INSTANTIATE_TEST_SUITE_P(
         // From rest there is no drag (its direction would be that of a zero vector).
         WalkCase{"from_rest", {'w'}, {1, 0, 0}, MakeVector3(0, 0, 0), MakeVector3(0.4, 0, 0)},
         // Before the camera's first frame there is no move direction: only the drag acts.
-        WalkCase{"no_direction_yet", {'w'}, {0, 0, 0}, MakeVector3(1, 0, 0),
-                 MakeVector3(0.9, 0, 0)}),
+        WalkCase{
+            "no_direction_yet", {'w'}, {0, 0, 0}, MakeVector3(1, 0, 0), MakeVector3(0.9, 0, 0)}),
     [](const testing::TestParamInfo<WalkCase>& param_info) { return param_info.param.name; });
 
 // ln(mass) is 0 at mass 1 and negative below: there is no grip to walk with, and
@@ -216,8 +216,7 @@ TEST_F(ControlStepTest, AnyMouseButtonBoostsAlongTheVelocity) {
         const ControlResult result = Step();
         EXPECT_TRUE(result.boosted) << "button " << int{button};
         ExpectVector(Own().physic().position_dt(), 6, 8, 0);
-        EXPECT_EQ(Own().special_effect_boost().special_state_enum(),
-                  proto::SPECIAL_STATE_ACTIVE);
+        EXPECT_EQ(Own().special_effect_boost().special_state_enum(), proto::SPECIAL_STATE_ACTIVE);
         EXPECT_EQ(log.Count("Boosting!"), 1u);
     }
 }

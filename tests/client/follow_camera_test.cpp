@@ -34,15 +34,15 @@ class FollowCameraTest : public testing::Test {
 
     // The random directions come from draws_, in order.
     CameraView Update(glm::vec2 mouse = {0.0f, 0.0f}, float wheel = 0.0f) {
-        return UpdateCamera(own_, mouse, wheel,
-                            {yaw_degrees_, pitch_degrees_, distance_, forward_, move_direction_,
-                             last_wheel_},
-                            [this] {
-                                ++draw_count_;
-                                const glm::vec3 next = draws_.front();
-                                draws_.erase(draws_.begin());
-                                return next;
-                            });
+        return UpdateCamera(
+            own_, mouse, wheel,
+            {yaw_degrees_, pitch_degrees_, distance_, forward_, move_direction_, last_wheel_},
+            [this] {
+                ++draw_count_;
+                const glm::vec3 next = draws_.front();
+                draws_.erase(draws_.begin());
+                return next;
+            });
     }
 
     proto::Character own_;
@@ -141,8 +141,8 @@ TEST_F(FollowCameraTest, ThePitchStaysBetweenMinusEightyAndMinusFive) {
         float mouse_y;
         float pitch;
     };
-    for (const Step step : {Step{1000.0f, -80.0f}, Step{-300.0f, -5.0f}, Step{0.0f, -5.0f},
-                            Step{450.0f, -45.0f}}) {
+    for (const Step step :
+         {Step{1000.0f, -80.0f}, Step{-300.0f, -5.0f}, Step{0.0f, -5.0f}, Step{450.0f, -45.0f}}) {
         Update({0.0f, step.mouse_y});
         EXPECT_FLOAT_EQ(pitch_degrees_, step.pitch) << "mouse y " << step.mouse_y;
     }

@@ -51,9 +51,8 @@ const glm::vec3 kFoodCentre = {8.0f, 0.0f, 0.0f};
 
 Spheres Scene() {
     Spheres spheres;
-    spheres.positions = {{0.0f, -110.0f, 0.0f, 100.0f},
-                         {kFoodCentre, 1.5f},
-                         {0.0f, 0.0f, 0.0f, 3.0f}};
+    spheres.positions = {
+        {0.0f, -110.0f, 0.0f, 100.0f}, {kFoodCentre, 1.5f}, {0.0f, 0.0f, 0.0f, 3.0f}};
     spheres.colors = {{0.2f, 0.8f, 0.2f, 1.0f}, {0.1f, 0.2f, 1.0f, 1.0f}, {1.0f, 0.1f, 0.1f, 2.0f}};
     return spheres;
 }

@@ -77,9 +77,8 @@ TEST(SphereUniformsTest, OverTheCapacityKeepsCharactersAndGroundAndLogsOnce) {
     const glm::vec4 ground = {0, -110, 0, 100};
     const glm::vec4 bot = {5, 0, 0, 2};
     const glm::vec4 me = {0, 0, 0, 2};
-    const Spheres spheres =
-        MakeSpheres({Food(1), Food(2), ground, Food(4), Food(5), bot, me},
-                    {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 2.0f, 2.0f});
+    const Spheres spheres = MakeSpheres({Food(1), Food(2), ground, Food(4), Food(5), bot, me},
+                                        {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 2.0f, 2.0f});
     RecordingProgram program;
     SphereUniforms uniforms(4);
     const test::LogMark log;
