@@ -172,6 +172,16 @@ TEST(WorldSimulatorTest, StepOwnCharacterStandsOnTheGround) {
     EXPECT_NEAR(after.physic().position().x(), 0.25, 1e-2);
 }
 
+TEST(WorldSimulatorTest, StepOwnCharacterPutsABodyWithoutPositionInTheAir) {
+    // On the ground, a character steers; one whose position is not a number must
+    // not, until the next snapshot repairs it.
+    WorldSimulator world;
+    world.Update({Earth()}, {MakeCharacter("me", 1, 1, MakeVector3(kNaN, 0, 11))}, 0);
+    world.SetOwnName("me");
+    world.StepOwnCharacter(world.GetGroundElements(), 0.5);
+    EXPECT_EQ(world.GetCharacter("me").status_enum(), proto::STATUS_JUMPING);
+}
+
 TEST(WorldSimulatorTest, TickDoesNothingBeforeTheFirstSnapshot) {
     WorldSimulator world;
     world.Tick();
