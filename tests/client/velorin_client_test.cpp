@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <future>
 #include <limits>
 #include <memory>
 
@@ -392,11 +393,19 @@ TEST_F(VelorinClientTest, PingKeepsTheGameRulesOnlyFromAnAnswer) {
     EXPECT_EQ(client->GetServerTime(), 12.5);
     EXPECT_EQ(client->GetColorParameters().size(), 2u);
 
-    // A zero answer with an OK status: the caller sees 0, the failure value.
+    // A zero answer with an OK status is a failure too: the caller sees 0 and
+    // the rules and time it carries are not kept.
     proto::PingResponse zero;
     zero.set_time(13);
+    zero.mutable_player_parameter()->set_victory_size(5);
+    zero.mutable_player_parameter()->add_color_parameters()->set_name("green");
     service_.SetPingAnswer(grpc::Status::OK, zero);
     EXPECT_EQ(client->Ping(45323), 0);
+    EXPECT_EQ(log.Count("Ping failed: the server answered 0"), 1u);
+    EXPECT_EQ(log.Count("Ping response server time: 13"), 0u);
+    EXPECT_EQ(client->GetServerTime(), 12.5);
+    EXPECT_EQ(client->GetColorParameters().size(), 2u);
+    EXPECT_EQ(client->GetWorld().GetPlayerParameter().victory_size(), 100);
 }
 
 TEST_F(VelorinClientTest, FailedCreationLeavesNoCharacterAndAnEmptyWorld) {
@@ -430,6 +439,21 @@ TEST_F(VelorinClientTest, DestructionCancelsAReportTheServerNeverAnswers) {
     EXPECT_TRUE(test::FinishesWithin(
         [c = std::shared_ptr<VelorinClient>(std::move(client))]() mutable { c.reset(); }, kPrompt));
     EXPECT_EQ(log.Count("Force exiting..."), 1u);
+}
+
+TEST_F(VelorinClientTest, DestructionCancelsAPingOfAnotherThreadAndWaitsForItsEnd) {
+    service_.SetPingsHang(true);
+    // The cancelled ping logs its failure through the client: the gate holds it
+    // there, still inside the client, for a while.
+    test::LogGate gate("Ping failed: ", std::chrono::milliseconds(200));
+    auto client = Connect();
+    VelorinClient* const pinging = client.get();
+    auto ping = std::async(std::launch::async, [pinging] { return pinging->Ping(45323); });
+    ASSERT_EQ(service_.WaitForPings(1).size(), 1u);
+    EXPECT_TRUE(test::FinishesWithin(
+        [c = std::shared_ptr<VelorinClient>(std::move(client))]() mutable { c.reset(); }, kPrompt));
+    EXPECT_TRUE(gate.Passed()) << "the client was gone while its ping still ran";
+    EXPECT_EQ(ping.get(), 0);
 }
 
 TEST_F(VelorinClientTest, ClientsLeaveNoThreadsBehind) {
