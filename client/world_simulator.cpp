@@ -142,11 +142,14 @@ double WorldSimulator::GetUpdateTime() const {
 }
 
 void WorldSimulator::Tick() {
+    Tick(SteadyClockNanoseconds());
+}
+
+void WorldSimulator::Tick(std::int64_t now) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!has_data_) {
         return;
     }
-    const std::int64_t now = SteadyClockNanoseconds();
     // The first tick only starts the clock: measuring from the clock's epoch would
     // add the machine's uptime to the world time.
     const double dt = last_tick_ == 0 ? 0.0 : static_cast<double>(now - last_tick_) / 1e9;

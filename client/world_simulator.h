@@ -48,6 +48,8 @@ class WorldSimulator {
     // Advances the world time by the monotonic time since the previous tick and
     // steps the own character. Does nothing before the first snapshot.
     void Tick();
+    // The same, at a monotonic time given in nanoseconds (SteadyClockNanoseconds).
+    void Tick(std::int64_t now_nanoseconds);
     // Ground elements in world order. The caller holds the world lock.
     std::vector<proto::Element> GetGroundElements() const;
     // Gravity, integration and ground contact of the own character over dt

@@ -5,7 +5,13 @@
 #include <future>
 #include <limits>
 #include <memory>
+#include <mutex>
+#include <ostream>
+#include <set>
+#include <string>
 
+#include <grpcpp/generic/async_generic_service.h>
+#include <grpcpp/grpcpp.h>
 #include <gtest/gtest.h>
 
 #include "client/vector_math.h"
@@ -82,9 +88,14 @@ TEST_F(VelorinClientTest, UpdateStreamCarriesTheAddressAndFallsBackToTheServerNa
 }
 
 struct StreamEnd {
+    const char* name;
     grpc::Status status;
     const char* logged;  // nullptr: nothing logged
 };
+
+void PrintTo(const StreamEnd& end, std::ostream* out) {
+    *out << end.name;
+}
 
 class StreamEndTest : public VelorinClientTest, public testing::WithParamInterface<StreamEnd> {};
 
@@ -111,13 +122,59 @@ TEST_P(StreamEndTest, EndOfTheStreamDisconnectsAndKeepsTheLastSnapshot) {
     EXPECT_EQ(log.Count("Force exiting..."), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Statuses, StreamEndTest,
-                         testing::Values(StreamEnd{grpc::Status::OK, nullptr},
-                                         StreamEnd{grpc::Status(grpc::StatusCode::UNAVAILABLE,
-                                                                "going away"),
-                                                   "Update stream failed: going away"},
-                                         StreamEnd{grpc::Status(grpc::StatusCode::INTERNAL, "boom"),
-                                                   "Update stream failed: boom"}));
+INSTANTIATE_TEST_SUITE_P(
+    Statuses, StreamEndTest,
+    testing::Values(StreamEnd{"Ok", grpc::Status::OK, nullptr},
+                    StreamEnd{"Unavailable",
+                              grpc::Status(grpc::StatusCode::UNAVAILABLE, "going away"),
+                              "Update stream failed: going away"},
+                    StreamEnd{"Internal", grpc::Status(grpc::StatusCode::INTERNAL, "boom"),
+                              "Update stream failed: boom"}),
+    [](const testing::TestParamInfo<StreamEnd>& param) { return std::string(param.param.name); });
+
+// A server that knows no service: it records the path of every call it gets
+// and refuses it.
+class PathRecordingService final : public grpc::CallbackGenericService {
+  public:
+    grpc::ServerGenericBidiReactor* CreateReactor(
+        grpc::GenericCallbackServerContext* context) override {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            paths_.insert(context->method());
+        }
+        return grpc::CallbackGenericService::CreateReactor(context);
+    }
+    std::set<std::string> Paths() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return paths_;
+    }
+
+  private:
+    mutable std::mutex mutex_;
+    std::set<std::string> paths_;
+};
+
+TEST(VelorinClientPathTest, CallsReachTheServicesMethodPaths) {
+    PathRecordingService service;
+    grpc::ServerBuilder builder;
+    int port = 0;
+    builder.AddListeningPort("127.0.0.1:0", grpc::InsecureServerCredentials(), &port);
+    builder.RegisterCallbackGenericService(&service);
+    const auto server = builder.BuildAndStart();
+    ASSERT_NE(port, 0);
+    {
+        VelorinClient client("127.0.0.1:" + std::to_string(port), MakeParameter("", false));
+        ASSERT_TRUE(WaitUntil([&] { return !client.IsConnected(); }));  // Update refused
+        EXPECT_EQ(client.Ping(45323), 0);
+        EXPECT_FALSE(client.CreateCharacter("me", MakeVector3(1, 0, 0)));
+        client.ReportInGame();
+    }
+    EXPECT_EQ(service.Paths(),
+              (std::set<std::string>{"/proto.VelorinService/Update", "/proto.VelorinService/Ping",
+                                     "/proto.VelorinService/CreateCharacter",
+                                     "/proto.VelorinService/ReportInGame"}));
+    server->Shutdown();
+}
 
 TEST(VelorinClientRefusedTest, EveryCallFailsWithoutThrowing) {
     LogMark log;
