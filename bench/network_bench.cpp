@@ -1,6 +1,9 @@
 // Cost of receiving one server snapshot (parsing it from the wire, then taking it
 // into the client's world) next to parsing alone, and of building the frame's
-// sphere lists, for a world of 1,000 elements and 100 characters.
+// sphere lists, for a world of 1,000 elements and 100 characters. On a shared
+// machine compare the first two interleaved, e.g.
+//   build/bench/velorin_network_bench --benchmark_filter=Snapshot
+//     --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true
 #include <cmath>
 #include <cstdint>
 #include <memory>

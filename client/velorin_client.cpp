@@ -227,16 +227,14 @@ void VelorinClient::UpdateLoop() {
     }
 }
 
-void VelorinClient::IngestSnapshot(const proto::UpdateResponse& response) {
-    std::vector<proto::Character> characters;
-    characters.reserve(static_cast<std::size_t>(response.characters_size()));
+void VelorinClient::IngestSnapshot(proto::UpdateResponse& response) {
     {
         std::lock_guard<std::mutex> lock(client_mutex_);
         world_.SetOwnName(character_name_);
-        for (const auto& character : response.characters()) {
-            characters.push_back(MergeOwnCharacter(character));
-            if (!seen_characters_.contains(character.name())) {
-                seen_characters_.emplace(character.name(), character);
+        for (proto::Character& character : *response.mutable_characters()) {
+            // A character seen for the first time is kept as the server sent it.
+            if (!seen_characters_.try_emplace(character.name(), character).second) {
+                MergeOwnCharacter(character);
             }
         }
     }
@@ -244,21 +242,22 @@ void VelorinClient::IngestSnapshot(const proto::UpdateResponse& response) {
     if (g_logged_element_count.exchange(element_count) != element_count) {
         logger_->GetLogger()->warn("Update response elements size: {}", element_count);
     }
-    world_.Update({response.elements().begin(), response.elements().end()}, std::move(characters),
-                  response.time());
+    // Swapped, not copied: a copy of every element and character cost as much
+    // as parsing the snapshot.
+    world_.SwapSnapshot(*response.mutable_elements(), *response.mutable_characters(),
+                        response.time());
     server_time_ = response.time();
 }
 
-proto::Character VelorinClient::MergeOwnCharacter(const proto::Character& incoming) {
-    const std::string& name = incoming.name();
-    if (!seen_characters_.contains(name) || incoming.status_enum() == proto::STATUS_LOADING ||
-        name != character_name_) {
-        return incoming;
+void VelorinClient::MergeOwnCharacter(proto::Character& incoming) {
+    const std::string name = incoming.name();
+    if (incoming.status_enum() == proto::STATUS_LOADING || name != character_name_) {
+        return;
     }
     proto::Character local = world_.GetCharacter(name);
     if (local.name() != name) {
         // Nothing local to keep (the world was emptied by a new CreateCharacter).
-        return incoming;
+        return;
     }
     const auto& log = logger_->GetLogger();
     proto::Physic& physic = *local.mutable_physic();
@@ -281,7 +280,7 @@ proto::Character VelorinClient::MergeOwnCharacter(const proto::Character& incomi
     physic.set_mass(incoming.physic().mass());
     physic.set_radius(incoming.physic().radius());
     *local.mutable_special_effect_boost() = incoming.special_effect_boost();
-    return local;
+    incoming.Swap(&local);
 }
 
 }  // namespace velorin

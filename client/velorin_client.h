@@ -63,15 +63,18 @@ class VelorinClient {
     void ForgetCharacter(const std::string& name);
 
     // Takes one snapshot into the world the way the update task does, without
-    // the report that follows it.
-    void IngestSnapshot(const proto::UpdateResponse& response);
+    // the report that follows it. Its elements and characters move into the
+    // world: response is left holding the world's previous ones, whose memory
+    // the next snapshot read into it reuses.
+    void IngestSnapshot(proto::UpdateResponse& response);
 
   private:
     class OpenCall;
 
     void UpdateLoop();
-    // The character to store for an incoming one. The client lock is held.
-    proto::Character MergeOwnCharacter(const proto::Character& incoming);
+    // Turns an incoming character seen before into the one to store: the own
+    // character keeps its local simulation. The client lock is held.
+    void MergeOwnCharacter(proto::Character& incoming);
 
     mutable std::mutex client_mutex_;
     proto::ClientParameter parameter_;

@@ -9,6 +9,7 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <grpcpp/generic/async_generic_service.h>
 #include <grpcpp/grpcpp.h>
@@ -226,6 +227,66 @@ TEST_F(VelorinClientTest, EmptySnapshotEmptiesTheWorld) {
     EXPECT_TRUE(client->GetWorld().GetCharacters().empty());
     EXPECT_TRUE(client->GetWorld().GetElements().empty());
     EXPECT_EQ(client->GetWorld().GetTime(), 2);
+}
+
+// The world as a list of message bytes, for exact comparisons.
+template <typename Message>
+std::vector<std::string> AllBytes(const std::vector<Message>& messages) {
+    std::vector<std::string> bytes;
+    for (const Message& message : messages) bytes.push_back(Bytes(message));
+    return bytes;
+}
+
+TEST_F(VelorinClientTest, EachSnapshotReadIntoTheReusedMessageReplacesTheWholeWorld) {
+    // As the update task does: every snapshot is parsed into one message, whose
+    // lists the world takes; the world must hold exactly the last snapshot.
+    auto client = Connect();
+    ASSERT_TRUE(client->CreateCharacter("me", MakeVector3(1, 0, 0)));
+    proto::UpdateResponse received;
+    const auto receive = [&](const proto::UpdateResponse& snapshot) {
+        ASSERT_TRUE(received.ParseFromString(snapshot.SerializeAsString()));
+        client->IngestSnapshot(received);
+    };
+    const auto expect_world = [&](const std::vector<proto::Element>& elements,
+                                  const std::vector<proto::Character>& characters, double time) {
+        EXPECT_EQ(AllBytes(client->GetWorld().GetElements()), AllBytes(elements));
+        EXPECT_EQ(AllBytes(client->GetWorld().GetCharacters()), AllBytes(characters));
+        EXPECT_EQ(client->GetWorld().GetTime(), time);
+        EXPECT_EQ(client->GetServerTime(), time);
+    };
+
+    const std::vector<proto::Element> three = {MakeElement("e1", MakeVector3(1, 0, 11)),
+                                               MakeElement("e2", MakeVector3(2, 0, 11)),
+                                               MakeElement("e3", MakeVector3(3, 0, 11))};
+    const auto me = MakeCharacter("me", 5, MakeVector3(0, 0, 11));
+    const auto b = MakeCharacter("b", 3, MakeVector3(0, 11, 0));
+    receive(MakeSnapshot(1, {me, b}, three));
+    SCOPED_TRACE("first snapshot");
+    expect_world(three, {me, b}, 1);
+
+    // The play state moves its character; the next, smaller snapshot keeps that
+    // motion and takes the mass from the server, and nothing of the first stays.
+    auto local = me;
+    *local.mutable_physic()->mutable_position() = MakeVector3(0, 0, 30);
+    client->GetWorld().SetCharacter(local);
+    const std::vector<proto::Element> one = {MakeElement("e4", MakeVector3(4, 0, 11))};
+    const auto b_moved = MakeCharacter("b", 4, MakeVector3(0, 12, 0));
+    receive(MakeSnapshot(2, {b_moved, MakeCharacter("me", 6, MakeVector3(5, 5, 5))}, one));
+    auto merged = local;
+    merged.mutable_physic()->set_mass(6);
+    merged.mutable_special_effect_boost();  // the server's, empty
+    SCOPED_TRACE("smaller snapshot");
+    expect_world(one, {b_moved, merged}, 2);
+
+    receive(MakeSnapshot(3, {}));
+    SCOPED_TRACE("empty snapshot");
+    expect_world({}, {}, 3);
+
+    // With no local copy left, the own character comes whole from the server.
+    const auto c = MakeCharacter("c", 2, MakeVector3(11, 0, 0));
+    receive(MakeSnapshot(4, {c, b, me}, three));
+    SCOPED_TRACE("larger snapshot again");
+    expect_world(three, {c, b, me}, 4);
 }
 
 TEST_F(VelorinClientTest, CreatedCharacterTakesTheServerCopyFirstThenKeepsItsOwnMotion) {

@@ -103,6 +103,32 @@ TEST(WorldSimulatorTest, AccessorsFindReplaceAndRemoveTheFirstMatchByName) {
     EXPECT_EQ(world.GetGroundPhysic().SerializeAsString(), "");
 }
 
+TEST(WorldSimulatorTest, SwapSnapshotTakesTheListsAndHandsBackThePreviousOnes) {
+    WorldSimulator world;
+    world.Update({MakeElement("old", 1, MakeVector3(1, 0, 0))},
+                 {MakeCharacter("a", 2, 1, MakeVector3(0, 1, 0))}, 1);
+    WorldSimulator::Elements elements;
+    *elements.Add() = Earth();
+    *elements.Add() = MakeElement("rock", 1, MakeVector3(5, 0, 0));
+    WorldSimulator::Characters characters;
+    *characters.Add() = MakeCharacter("b", 3, 1, MakeVector3(0, 0, 11));
+    const double before = SystemClockSeconds();
+    world.SwapSnapshot(elements, characters, 7.5);
+
+    const auto held = world.GetElements();
+    ASSERT_EQ(held.size(), 2u);
+    EXPECT_EQ(held[0].name(), "earth");
+    EXPECT_EQ(held[1].name(), "rock");
+    ASSERT_EQ(world.GetCharacters().size(), 1u);
+    EXPECT_EQ(world.GetCharacters()[0].name(), "b");
+    EXPECT_EQ(world.GetTime(), 7.5);
+    EXPECT_GE(world.GetUpdateTime(), before);
+    ASSERT_EQ(elements.size(), 1);
+    EXPECT_EQ(elements[0].name(), "old");
+    ASSERT_EQ(characters.size(), 1);
+    EXPECT_EQ(characters[0].name(), "a");
+}
+
 TEST(WorldSimulatorTest, PlayerParameterAndOwnNameAreKept) {
     WorldSimulator world;
     proto::PlayerParameter parameter;
