@@ -1,8 +1,14 @@
-// Cost of taking one server snapshot into the client's world and of building the
-// frame's sphere lists, for a world of 1,000 elements and 100 characters.
+// Cost of receiving one server snapshot (parsing it from the wire, then taking it
+// into the client's world) next to parsing alone, and of building the frame's
+// sphere lists, for a world of 1,000 elements and 100 characters. On a shared
+// machine compare the first two interleaved, e.g.
+//   build/bench/velorin_network_bench --benchmark_filter=Snapshot
+//     --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <random>
+#include <stdexcept>
 #include <string>
 
 #include <benchmark/benchmark.h>
@@ -91,7 +97,8 @@ class Fixture {
                                                            parameter);
         client_->CreateCharacter(kOwnName, velorin::MakeVector3(1, 0, 0));
         snapshot_ = MakeSnapshot();
-        client_->IngestSnapshot(snapshot_);
+        proto::UpdateResponse first = snapshot_;
+        client_->IngestSnapshot(first);
     }
     ~Fixture() {
         client_.reset();
@@ -108,14 +115,50 @@ class Fixture {
     proto::UpdateResponse snapshot_;
 };
 
-void BM_IngestSnapshot(benchmark::State& state) {
-    Fixture fixture;
+// The snapshot as the update stream receives it: serialized in a gRPC buffer.
+grpc::ByteBuffer Serialize(const proto::UpdateResponse& snapshot) {
+    grpc::ByteBuffer buffer;
+    bool own_buffer = false;
+    if (!grpc::SerializationTraits<proto::UpdateResponse>::Serialize(snapshot, &buffer, &own_buffer)
+             .ok()) {
+        throw std::runtime_error("could not serialize the snapshot");
+    }
+    return buffer;
+}
+
+// What the update stream's read does with a buffer: parse into the reused message.
+void Parse(const grpc::ByteBuffer& wire, proto::UpdateResponse& response) {
+    grpc::ByteBuffer buffer(wire);  // parsing consumes its buffer
+    if (!grpc::SerializationTraits<proto::UpdateResponse>::Deserialize(&buffer, &response).ok()) {
+        throw std::runtime_error("could not parse the snapshot");
+    }
+}
+
+void BM_ParseSnapshot(benchmark::State& state) {
+    const grpc::ByteBuffer wire = Serialize(MakeSnapshot());
+    proto::UpdateResponse response;
     for (auto _ : state) {
-        fixture.Client().IngestSnapshot(fixture.Snapshot());
+        Parse(wire, response);
+        benchmark::DoNotOptimize(response.elements_size());
     }
     state.SetItemsProcessed(state.iterations());
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(wire.Length()));
 }
-BENCHMARK(BM_IngestSnapshot)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ParseSnapshot)->Unit(benchmark::kMicrosecond);
+
+// The whole receive path of the update task up to the report: parse, then ingest.
+void BM_ReceiveSnapshot(benchmark::State& state) {
+    Fixture fixture;
+    const grpc::ByteBuffer wire = Serialize(fixture.Snapshot());
+    proto::UpdateResponse response;
+    for (auto _ : state) {
+        Parse(wire, response);
+        fixture.Client().IngestSnapshot(response);
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(wire.Length()));
+}
+BENCHMARK(BM_ReceiveSnapshot)->Unit(benchmark::kMicrosecond);
 
 void BM_BuildSpheres(benchmark::State& state) {
     Fixture fixture;

@@ -26,7 +26,9 @@ proto::StatusEnum Collide(proto::Physic& physic, const proto::Element& element) 
     }
     const proto::Physic& ground = element.physic();
     const double contact = ground.radius() + physic.radius();
-    if (Length(physic.position() - ground.position()) >= contact) {
+    // Only a distance below the sum is contact: a body whose position is not a
+    // number is in the air, and its velocity is left alone.
+    if (!(Length(physic.position() - ground.position()) < contact)) {
         return proto::STATUS_JUMPING;
     }
     const proto::Vector3 n = Normalize(physic.position() - ground.position());

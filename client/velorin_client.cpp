@@ -49,12 +49,13 @@ std::atomic<int> g_logged_element_count{0};
 
 }  // namespace
 
-// Registers a call's context for the lifetime of the call so that the destructor
-// can cancel it; a call started after destruction began is cancelled at once.
+// One call of the client, from its start to the return of the operation that
+// makes it: owns the call's context and registers it, so that destruction can
+// cancel the call, and destruction waits until every call has left the client.
+// A call started after destruction began is cancelled at once.
 class VelorinClient::OpenCall {
   public:
-    OpenCall(VelorinClient& client, grpc::ClientContext& context)
-        : client_(client), context_(context) {
+    explicit OpenCall(VelorinClient& client) : client_(client) {
         std::lock_guard<std::mutex> lock(client_.call_mutex_);
         if (client_.closing_) {
             context_.TryCancel();
@@ -64,13 +65,18 @@ class VelorinClient::OpenCall {
     ~OpenCall() {
         std::lock_guard<std::mutex> lock(client_.call_mutex_);
         client_.open_calls_.erase(&context_);
+        if (client_.open_calls_.empty()) {
+            client_.calls_ended_.notify_all();
+        }
     }
     OpenCall(const OpenCall&) = delete;
     OpenCall& operator=(const OpenCall&) = delete;
 
+    grpc::ClientContext* Context() { return &context_; }
+
   private:
     VelorinClient& client_;
-    grpc::ClientContext& context_;
+    grpc::ClientContext context_;
 };
 
 VelorinClient::VelorinClient(const std::string& server, const proto::ClientParameter& parameter)
@@ -95,6 +101,10 @@ VelorinClient::~VelorinClient() {
     if (update_task_.valid()) {
         update_task_.wait();
     }
+    // Calls of other threads (the ping dialog's task) still use the members
+    // until they return, cancelled or not.
+    std::unique_lock<std::mutex> lock(call_mutex_);
+    calls_ended_.wait(lock, [this] { return open_calls_.empty(); });
 }
 
 bool VelorinClient::IsConnected() const {
@@ -120,14 +130,18 @@ std::vector<proto::ColorParameter> VelorinClient::GetColorParameters() const {
 }
 
 std::int32_t VelorinClient::Ping(std::int32_t value) {
+    OpenCall call(*this);
     proto::PingRequest request;
     request.set_value(value);
     proto::PingResponse response;
-    grpc::ClientContext context;
-    OpenCall call(*this, context);
-    const grpc::Status status = stub_->Ping(&context, request, &response);
+    const grpc::Status status = stub_->Ping(call.Context(), request, &response);
     if (!status.ok()) {
         logger_->GetLogger()->warn("Ping failed: {}", status.error_message());
+        return 0;
+    }
+    // A zero answer counts as a failure: its rules and time are not the game's.
+    if (response.value() == 0) {
+        logger_->GetLogger()->warn("Ping failed: {}", "the server answered 0");
         return 0;
     }
     logger_->GetLogger()->info("Ping response server time: {}", response.time());
@@ -137,6 +151,7 @@ std::int32_t VelorinClient::Ping(std::int32_t value) {
 }
 
 bool VelorinClient::CreateCharacter(const std::string& name, const proto::Vector3& color) {
+    OpenCall call(*this);
     proto::CreateCharacterRequest request;
     request.set_name(name);
     *request.mutable_color() = color;
@@ -146,9 +161,7 @@ bool VelorinClient::CreateCharacter(const std::string& name, const proto::Vector
         character_name_.clear();
     }
     proto::CreateCharacterResponse response;
-    grpc::ClientContext context;
-    OpenCall call(*this, context);
-    const grpc::Status status = stub_->CreateCharacter(&context, request, &response);
+    const grpc::Status status = stub_->CreateCharacter(call.Context(), request, &response);
     if (!status.ok()) {
         logger_->GetLogger()->warn("Create character failed: {}", status.error_message());
         return false;
@@ -162,6 +175,7 @@ bool VelorinClient::CreateCharacter(const std::string& name, const proto::Vector
 }
 
 void VelorinClient::ReportInGame() {
+    OpenCall call(*this);
     std::lock_guard<std::mutex> lock(client_mutex_);
     const proto::Character own = world_.GetCharacter(character_name_);
     report_request_.set_name(character_name_);
@@ -169,14 +183,10 @@ void VelorinClient::ReportInGame() {
     report_request_.set_status_enum(
         own.status_enum() == proto::STATUS_LOADING ? proto::STATUS_JUMPING : own.status_enum());
     *report_request_.mutable_special_effect_boost() = own.special_effect_boost();
-    {
-        proto::ReportInGameResponse response;
-        grpc::ClientContext context;
-        OpenCall call(*this, context);
-        const grpc::Status status = stub_->ReportInGame(&context, report_request_, &response);
-        if (!status.ok()) {
-            logger_->GetLogger()->warn("ReportInGame failed: {}.", status.error_message());
-        }
+    proto::ReportInGameResponse response;
+    const grpc::Status status = stub_->ReportInGame(call.Context(), report_request_, &response);
+    if (!status.ok()) {
+        logger_->GetLogger()->warn("ReportInGame failed: {}.", status.error_message());
     }
     report_request_.set_potential_hit("");
 }
@@ -192,11 +202,10 @@ void VelorinClient::ForgetCharacter(const std::string& name) {
 }
 
 void VelorinClient::UpdateLoop() {
+    OpenCall call(*this);
     proto::UpdateRequest request;
     request.set_name(server_address_);
-    grpc::ClientContext context;
-    OpenCall call(*this, context);
-    const auto reader = stub_->Update(&context, request);
+    const auto reader = stub_->Update(call.Context(), request);
     proto::UpdateResponse response;
     while (true) {
         if (!reader->Read(&response)) {
@@ -211,23 +220,21 @@ void VelorinClient::UpdateLoop() {
         ReportInGame();
         if (end_) {
             logger_->GetLogger()->warn("Force exiting...");
-            context.TryCancel();
+            call.Context()->TryCancel();
             reader->Finish();
             return;
         }
     }
 }
 
-void VelorinClient::IngestSnapshot(const proto::UpdateResponse& response) {
-    std::vector<proto::Character> characters;
-    characters.reserve(static_cast<std::size_t>(response.characters_size()));
+void VelorinClient::IngestSnapshot(proto::UpdateResponse& response) {
     {
         std::lock_guard<std::mutex> lock(client_mutex_);
         world_.SetOwnName(character_name_);
-        for (const auto& character : response.characters()) {
-            characters.push_back(MergeOwnCharacter(character));
-            if (!seen_characters_.contains(character.name())) {
-                seen_characters_.emplace(character.name(), character);
+        for (proto::Character& character : *response.mutable_characters()) {
+            // A character seen for the first time is kept as the server sent it.
+            if (!seen_characters_.try_emplace(character.name(), character).second) {
+                MergeOwnCharacter(character);
             }
         }
     }
@@ -235,21 +242,22 @@ void VelorinClient::IngestSnapshot(const proto::UpdateResponse& response) {
     if (g_logged_element_count.exchange(element_count) != element_count) {
         logger_->GetLogger()->warn("Update response elements size: {}", element_count);
     }
-    world_.Update({response.elements().begin(), response.elements().end()}, std::move(characters),
-                  response.time());
+    // Swapped, not copied: a copy of every element and character cost as much
+    // as parsing the snapshot.
+    world_.SwapSnapshot(*response.mutable_elements(), *response.mutable_characters(),
+                        response.time());
     server_time_ = response.time();
 }
 
-proto::Character VelorinClient::MergeOwnCharacter(const proto::Character& incoming) {
-    const std::string& name = incoming.name();
-    if (!seen_characters_.contains(name) || incoming.status_enum() == proto::STATUS_LOADING ||
-        name != character_name_) {
-        return incoming;
+void VelorinClient::MergeOwnCharacter(proto::Character& incoming) {
+    const std::string name = incoming.name();
+    if (incoming.status_enum() == proto::STATUS_LOADING || name != character_name_) {
+        return;
     }
     proto::Character local = world_.GetCharacter(name);
     if (local.name() != name) {
         // Nothing local to keep (the world was emptied by a new CreateCharacter).
-        return incoming;
+        return;
     }
     const auto& log = logger_->GetLogger();
     proto::Physic& physic = *local.mutable_physic();
@@ -272,7 +280,7 @@ proto::Character VelorinClient::MergeOwnCharacter(const proto::Character& incomi
     physic.set_mass(incoming.physic().mass());
     physic.set_radius(incoming.physic().radius());
     *local.mutable_special_effect_boost() = incoming.special_effect_boost();
-    return local;
+    incoming.Swap(&local);
 }
 
 }  // namespace velorin

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <future>
 #include <map>
@@ -34,7 +35,8 @@ class VelorinClient {
     // GRPC_DEFAULT_SSL_ROOTS_FILE_PATH is unset and "asset/txt/cert.pem" cannot be
     // found or read.
     VelorinClient(const std::string& server, const proto::ClientParameter& parameter);
-    // Cancels the open calls and waits for the update task.
+    // Cancels the open calls and waits for the update task and for every call
+    // made on other threads to return.
     ~VelorinClient();
     VelorinClient(const VelorinClient&) = delete;
     VelorinClient& operator=(const VelorinClient&) = delete;
@@ -48,7 +50,8 @@ class VelorinClient {
     std::string GetCharacterName() const;
     // The colours of the game rules; empty before a successful Ping.
     std::vector<proto::ColorParameter> GetColorParameters() const;
-    // Returns the server's value, or 0 when the call failed.
+    // Returns the server's value, or 0 when the call failed. Only a non-zero
+    // answer keeps the game rules and the server time it carries.
     std::int32_t Ping(std::int32_t value);
     // True when the server accepted the call; the client then plays that character.
     bool CreateCharacter(const std::string& name, const proto::Vector3& color);
@@ -60,15 +63,18 @@ class VelorinClient {
     void ForgetCharacter(const std::string& name);
 
     // Takes one snapshot into the world the way the update task does, without
-    // the report that follows it.
-    void IngestSnapshot(const proto::UpdateResponse& response);
+    // the report that follows it. Its elements and characters move into the
+    // world: response is left holding the world's previous ones, whose memory
+    // the next snapshot read into it reuses.
+    void IngestSnapshot(proto::UpdateResponse& response);
 
   private:
     class OpenCall;
 
     void UpdateLoop();
-    // The character to store for an incoming one. The client lock is held.
-    proto::Character MergeOwnCharacter(const proto::Character& incoming);
+    // Turns an incoming character seen before into the one to store: the own
+    // character keeps its local simulation. The client lock is held.
+    void MergeOwnCharacter(proto::Character& incoming);
 
     mutable std::mutex client_mutex_;
     proto::ClientParameter parameter_;
@@ -80,8 +86,10 @@ class VelorinClient {
     std::unique_ptr<proto::VelorinService::Stub> stub_;
     vessa::Logger* logger_;
     WorldSimulator world_;
-    // Contexts of the calls in flight, so that destruction can cancel them.
+    // Contexts of the calls in flight, so that destruction can cancel them and
+    // wait for their end.
     std::mutex call_mutex_;
+    std::condition_variable calls_ended_;
     std::set<grpc::ClientContext*> open_calls_;
     bool closing_ = false;
     std::future<void> update_task_;

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <utility>
 
 #include "client/clock.h"
 #include "client/physics.h"
@@ -39,6 +41,16 @@ glm::vec4 ToVec4(const proto::Vector3& v, double w) {
             static_cast<float>(w)};
 }
 
+template <typename Message>
+google::protobuf::RepeatedPtrField<Message> ToRepeated(std::vector<Message>&& items) {
+    google::protobuf::RepeatedPtrField<Message> repeated;
+    repeated.Reserve(static_cast<int>(items.size()));
+    for (Message& item : items) {
+        *repeated.Add() = std::move(item);
+    }
+    return repeated;
+}
+
 template <typename Items>
 auto FindByName(Items& items, const std::string& name) {
     return std::find_if(items.begin(), items.end(),
@@ -49,12 +61,12 @@ auto FindByName(Items& items, const std::string& name) {
 
 std::vector<proto::Character> WorldSimulator::GetCharacters() const {
     std::lock_guard<std::mutex> lock(mutex_);
-    return characters_;
+    return {characters_.begin(), characters_.end()};
 }
 
 std::vector<proto::Element> WorldSimulator::GetElements() const {
     std::lock_guard<std::mutex> lock(mutex_);
-    return elements_;
+    return {elements_.begin(), elements_.end()};
 }
 
 proto::Character WorldSimulator::GetCharacter(const std::string& name) const {
@@ -111,10 +123,16 @@ std::string WorldSimulator::GetOwnName() const {
 
 void WorldSimulator::Update(std::vector<proto::Element> elements,
                             std::vector<proto::Character> characters, double time) {
+    Elements new_elements = ToRepeated(std::move(elements));
+    Characters new_characters = ToRepeated(std::move(characters));
+    SwapSnapshot(new_elements, new_characters, time);
+}
+
+void WorldSimulator::SwapSnapshot(Elements& elements, Characters& characters, double time) {
     const double now = SystemClockSeconds();
     std::lock_guard<std::mutex> lock(mutex_);
-    elements_ = std::move(elements);
-    characters_ = std::move(characters);
+    elements_.Swap(&elements);
+    characters_.Swap(&characters);
     time_ = time;
     update_time_ = now;
     has_data_ = true;
@@ -122,8 +140,8 @@ void WorldSimulator::Update(std::vector<proto::Element> elements,
 
 void WorldSimulator::Clear() {
     std::lock_guard<std::mutex> lock(mutex_);
-    elements_.clear();
-    characters_.clear();
+    elements_.Clear();
+    characters_.Clear();
 }
 
 bool WorldSimulator::HasData() const {
@@ -142,11 +160,14 @@ double WorldSimulator::GetUpdateTime() const {
 }
 
 void WorldSimulator::Tick() {
+    Tick(SteadyClockNanoseconds());
+}
+
+void WorldSimulator::Tick(std::int64_t now) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!has_data_) {
         return;
     }
-    const std::int64_t now = SteadyClockNanoseconds();
     // The first tick only starts the clock: measuring from the clock's epoch would
     // add the machine's uptime to the world time.
     const double dt = last_tick_ == 0 ? 0.0 : static_cast<double>(now - last_tick_) / 1e9;
@@ -235,8 +256,9 @@ int WorldSimulator::CheckMassChange(const std::string& name) {
 Spheres WorldSimulator::BuildSpheres(const proto::Vector3& view, double dt) const {
     std::lock_guard<std::mutex> lock(mutex_);
     Spheres spheres;
-    spheres.positions.reserve(elements_.size() + characters_.size());
-    spheres.colors.reserve(elements_.size() + characters_.size());
+    const auto count = static_cast<std::size_t>(elements_.size() + characters_.size());
+    spheres.positions.reserve(count);
+    spheres.colors.reserve(count);
     for (const auto& element : elements_) {
         const proto::Physic& physic = element.physic();
         if (physic.radius() <= kLargeElementRadius &&

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <google/protobuf/repeated_ptr_field.h>
+
 #include "client/spheres.h"
 #include "proto/world_parameter.pb.h"
 
@@ -16,6 +18,9 @@ namespace velorin {
 // operation takes the world lock unless it says otherwise.
 class WorldSimulator {
   public:
+    using Elements = google::protobuf::RepeatedPtrField<proto::Element>;
+    using Characters = google::protobuf::RepeatedPtrField<proto::Character>;
+
     WorldSimulator() = default;
     WorldSimulator(const WorldSimulator&) = delete;
     WorldSimulator& operator=(const WorldSimulator&) = delete;
@@ -37,6 +42,9 @@ class WorldSimulator {
     // wall-clock time of the update.
     void Update(std::vector<proto::Element> elements, std::vector<proto::Character> characters,
                 double time);
+    // The same without copying: the lists are swapped in under the lock, and
+    // come back holding the world's previous elements and characters.
+    void SwapSnapshot(Elements& elements, Characters& characters, double time);
     // Empties the elements and characters (a new character is being created).
     void Clear();
     bool HasData() const;
@@ -48,6 +56,8 @@ class WorldSimulator {
     // Advances the world time by the monotonic time since the previous tick and
     // steps the own character. Does nothing before the first snapshot.
     void Tick();
+    // The same, at a monotonic time given in nanoseconds (SteadyClockNanoseconds).
+    void Tick(std::int64_t now_nanoseconds);
     // Ground elements in world order. The caller holds the world lock.
     std::vector<proto::Element> GetGroundElements() const;
     // Gravity, integration and ground contact of the own character over dt
@@ -71,8 +81,9 @@ class WorldSimulator {
     std::string own_name_;
     bool has_data_ = false;
     mutable std::mutex mutex_;
-    std::vector<proto::Element> elements_;
-    std::vector<proto::Character> characters_;
+    // In the form a received snapshot has them, so that it can be swapped in.
+    Elements elements_;
+    Characters characters_;
     proto::Character reference_character_;
     double time_ = 0.0;
     std::int64_t last_tick_ = 0;

@@ -16,6 +16,8 @@ Image::Image(const std::filesystem::path& path, proto::PixelElementSize pixel_el
       pixel_structure_(std::move(pixel_structure)) {
     const std::string file_name = path.string();
     Logger::GetInstance().GetLogger()->info("Openning image: [{}].", file_name);
+    // stb's flip is process-wide: set for this load only, so that no other
+    // reader in the process finds its images upside down.
     stbi_set_flip_vertically_on_load(1);
     const int channels = static_cast<int>(pixel_structure_.value());
     int width = 0;
@@ -33,9 +35,11 @@ Image::Image(const std::filesystem::path& path, proto::PixelElementSize pixel_el
             data_ = stbi_loadf(file_name.c_str(), &width, &height, &file_channels, channels);
             break;
         default:
+            stbi_set_flip_vertically_on_load(0);
             throw std::runtime_error(fmt::format("unsupported element size : {}",
                                                  static_cast<int>(pixel_element_size_.value())));
     }
+    stbi_set_flip_vertically_on_load(0);
     if (!data_) {
         throw std::runtime_error(
             fmt::format("unsupported file: [{}], reason: {}", file_name,
@@ -71,15 +75,19 @@ void Image::SetData(void* data) {
 }
 
 void Image::SaveImageFile(const std::string& file_name) const {
-    stbi_flip_vertically_on_write(1);
     Logger::GetInstance().GetLogger()->info("Saving [{}]...", file_name);
     if (!data_) {
         throw std::runtime_error("no pointer to be saved?");
     }
     const int channels = static_cast<int>(pixel_structure_.value());
+    // The flip is process-wide, like the one on load: on for this write only.
+    stbi_flip_vertically_on_write(1);
+    const int written =
+        stbi_write_png(file_name.c_str(), static_cast<int>(width_), static_cast<int>(height_),
+                       channels, data_, channels * static_cast<int>(width_));
+    stbi_flip_vertically_on_write(0);
     // A screenshot that was not written must not look like one that was.
-    if (!stbi_write_png(file_name.c_str(), static_cast<int>(width_), static_cast<int>(height_),
-                        channels, data_, channels * static_cast<int>(width_))) {
+    if (!written) {
         throw std::runtime_error(fmt::format("Could not write [{}].", file_name));
     }
 }

@@ -1,12 +1,17 @@
 #include "engine/scene_builder.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <GL/glew.h>
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "engine/camera.h"
 #include "engine/math_conversion.h"
@@ -130,6 +135,51 @@ bool AddPluginMesh(const SceneStaticMesh& element, LevelInterface& level) {
     return AddMeshNode(element, mesh_id, material_id, level);
 }
 
+// The parent names the scene elements give (clean-buffer nodes take none).
+std::set<std::string> ParentNames(const SceneTree& scene_tree) {
+    std::set<std::string> names;
+    const auto add = [&names](const std::string& name) {
+        if (!name.empty()) names.insert(name);
+    };
+    for (const auto& element : scene_tree.scene_matrices()) add(element.parent());
+    for (const auto& element : scene_tree.scene_static_meshes()) {
+        if (!element.has_clean_buffer()) add(element.parent());
+    }
+    for (const auto& element : scene_tree.scene_cameras()) add(element.parent());
+    for (const auto& element : scene_tree.scene_lights()) add(element.parent());
+    return names;
+}
+
+// Transforms walk up through parent names at every frame, so a node that is its
+// own ancestor would recurse until the stack overflows. Every node of such a
+// cycle is the parent of the next one, so the walks start from the parent names.
+void RefuseParentCycles(const SceneTree& scene_tree, const LevelInterface& level) {
+    std::map<std::string, std::string> parent_of;
+    for (const std::string& name : ParentNames(scene_tree)) {
+        const ObjectId id = level.GetIdFromName(name);
+        if (id != 0 && level.GetKindFromId(id) == LevelObjectEnum::SCENE_NODE) {
+            parent_of.emplace(name, level.GetSceneNodeFromId(id).GetParentName());
+        }
+    }
+    std::set<std::string> reach_the_top;
+    for (const auto& [start, unused] : parent_of) {
+        std::vector<std::string> path;
+        for (auto it = parent_of.find(start);
+             it != parent_of.end() && !reach_the_top.contains(it->first);
+             it = parent_of.find(it->second)) {
+            const auto seen = std::find(path.begin(), path.end(), it->first);
+            if (seen != path.end()) {
+                std::vector<std::string> cycle(seen, path.end());
+                cycle.push_back(it->first);
+                throw std::runtime_error(fmt::format("Scene node [{}] is its own ancestor: {}.",
+                                                     it->first, fmt::join(cycle, " -> ")));
+            }
+            path.push_back(it->first);
+        }
+        reach_the_top.insert(path.begin(), path.end());
+    }
+}
+
 }  // namespace
 
 bool AddSceneMatrix(const SceneMatrix& scene_matrix, LevelInterface& level) {
@@ -204,6 +254,7 @@ bool BuildSceneTree(const SceneTree& scene_tree, LevelInterface& level) {
     for (const SceneLight& element : scene_tree.scene_lights()) {
         if (!AddSceneLight(element, level)) return false;
     }
+    RefuseParentCycles(scene_tree, level);
     return true;
 }
 

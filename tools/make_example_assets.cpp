@@ -25,6 +25,7 @@ namespace fs = std::filesystem;
 void WritePng(const fs::path& path, int width, int height, int channels,
               const std::vector<std::uint8_t>& pixels) {
     fs::create_directories(path.parent_path());
+    stbi_flip_vertically_on_write(0);  // rows as given, top first
     if (!stbi_write_png(path.string().c_str(), width, height, channels, pixels.data(),
                         width * channels)) {
         throw std::runtime_error("could not write " + path.string());

@@ -97,6 +97,9 @@ LevelInterface& Device::GetLevel() {
 }
 
 void Device::AddPlugin(std::unique_ptr<PluginInterface>&& plugin) {
+    if (!plugin) {
+        throw std::runtime_error("Cannot add an empty plugin.");
+    }
     const std::string name = plugin->GetName();
     const auto same_name = std::find_if(plugins_.begin(), plugins_.end(), [&](const auto& entry) {
         return entry && entry->GetName() == name;

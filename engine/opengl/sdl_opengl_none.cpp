@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "engine/opengl/device_plugins.h"
+#include "engine/device_plugins.h"
 #include "engine/opengl/sdl_opengl_context.h"
 
 namespace vessa::opengl {

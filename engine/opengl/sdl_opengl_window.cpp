@@ -1,16 +1,13 @@
 #include "engine/opengl/sdl_opengl_window.h"
 
-#include <chrono>
-#include <cstdio>
-#include <ratio>
 #include <stdexcept>
 #include <utility>
 
-#include <fmt/format.h>
-
-#include "engine/opengl/device_plugins.h"
+#include "engine/device_plugins.h"
+#include "engine/frame_clock.h"
 #include "engine/opengl/display_pixel_per_inch.h"
 #include "engine/opengl/sdl_opengl_context.h"
+#include "engine/sdl_window_events.h"
 
 namespace vessa::opengl {
 
@@ -19,61 +16,11 @@ namespace {
 // Time in seconds, from the start of Run, at which the previous frame began.
 double previous_frame_time = 0.0;
 
-// Seconds since construction, counted in 100-nanosecond ticks of a clock that
-// never jumps back (a wall-clock change must not give a negative frame time).
-class FrameClock {
-  public:
-    double GetSeconds() const {
-        using Ticks = std::chrono::duration<std::int64_t, std::ratio<1, 10'000'000>>;
-        const auto ticks =
-            std::chrono::duration_cast<Ticks>(std::chrono::steady_clock::now() - start_);
-        return static_cast<double>(ticks.count()) / 10'000'000.0;
-    }
-
-  private:
-    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
-};
-
-// Printable keys arrive as their characters.
-char KeyCharacter(SDL_Keycode key) {
-    return static_cast<char>(key & 0xFF);
-}
-
-char MouseButtonMask(std::uint8_t button) {
-    switch (button) {
-        case SDL_BUTTON_LEFT:
-            return 1;
-        case SDL_BUTTON_RIGHT:
-            return 2;
-        case SDL_BUTTON_MIDDLE:
-            return 4;
-        case SDL_BUTTON_X1:
-            return 8;
-        case SDL_BUTTON_X2:
-            return 16;
-        default:
-            return 0;
-    }
-}
-
-std::uint32_t FullScreenFlags(FullScreenEnum full_screen_enum) {
-    switch (full_screen_enum) {
-        case FullScreenEnum::FULLSCREEN_DESKTOP:
-            return SDL_WINDOW_FULLSCREEN_DESKTOP;
-        case FullScreenEnum::FULLSCREEN:
-            return SDL_WINDOW_FULLSCREEN;
-        default:
-            return 0;
-    }
-}
-
 }  // namespace
 
 std::string FrameRateTitle(double dt) {
     const float fps = static_cast<float>(1.0 / dt);
-    char text[64];
-    std::snprintf(text, sizeof(text), "%f", static_cast<double>(fps));
-    return std::string("SDL OpenGL - ") + text;
+    return "SDL OpenGL - " + FormatFrameRate(fps);
 }
 
 SDLOpenGLWindow::SDLOpenGLWindow(glm::uvec2 size) : size_(size) {
@@ -116,12 +63,9 @@ void SDLOpenGLWindow::Run(std::function<void()> loop_callback) {
 
         SDL_Event event;
         while (SDL_PollEvent(&event)) {
-            bool consumed = false;
-            for (PluginInterface* plugin : GetDevicePlugins(device_.get())) {
-                // Every plugin sees the event, even after one consumed it.
-                if (plugin->PollEvent(event)) consumed = true;
+            if (!OfferEventToPlugins(device_.get(), event) && !HandleEvent(event, dt)) {
+                keep_running = false;
             }
-            if (!consumed && !HandleEvent(event, dt)) keep_running = false;
         }
         if (input_interface_) input_interface_->NextFrame();
         if (device_) device_->Display(t);
@@ -145,26 +89,7 @@ bool SDLOpenGLWindow::HandleEvent(const SDL_Event& event, double dt) {
         }
     }
     if (!input_interface_) return true;
-    InputInterface& input = *input_interface_;
-    switch (event.type) {
-        case SDL_KEYDOWN:
-            return input.KeyPressed(KeyCharacter(event.key.keysym.sym), dt);
-        case SDL_KEYUP:
-            return input.KeyReleased(KeyCharacter(event.key.keysym.sym), dt);
-        case SDL_MOUSEMOTION:
-            return input.MouseMoved(
-                {static_cast<float>(event.motion.x), static_cast<float>(event.motion.y)},
-                {static_cast<float>(event.motion.xrel), static_cast<float>(event.motion.yrel)}, dt);
-        case SDL_MOUSEBUTTONDOWN:
-            return input.MousePressed(MouseButtonMask(event.button.button), dt);
-        case SDL_MOUSEBUTTONUP:
-            return input.MouseReleased(MouseButtonMask(event.button.button), dt);
-        case SDL_MOUSEWHEEL:
-            if (event.wheel.y == 0) return true;
-            return input.MouseWheel(static_cast<float>(event.wheel.y), dt);
-        default:
-            return true;
-    }
+    return DispatchToInputHandler(*input_interface_, event, dt);
 }
 
 void SDLOpenGLWindow::SetInputInterface(std::unique_ptr<InputInterface> input_interface) {
@@ -207,11 +132,7 @@ void SDLOpenGLWindow::Resize(glm::uvec2 size, FullScreenEnum full_screen_enum) {
     if (full_screen_enum != full_screen_enum_) {
         // Recorded first: a failed switch still leaves the requested mode.
         full_screen_enum_ = full_screen_enum;
-        if (SDL_SetWindowFullscreen(sdl_window_, FullScreenFlags(full_screen_enum)) < 0) {
-            throw std::runtime_error(
-                fmt::format("Error switching to fullscreen mode: {}", SDL_GetError()));
-        }
-        SDL_SetWindowSize(sdl_window_, static_cast<int>(size.x), static_cast<int>(size.y));
+        SwitchSDLWindowMode(sdl_window_, full_screen_enum, size);
     }
     if (device_) device_->Resize(size);
 }

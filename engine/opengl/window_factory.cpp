@@ -5,6 +5,7 @@
 #include "engine/opengl/device.h"
 #include "engine/opengl/sdl_opengl_none.h"
 #include "engine/opengl/sdl_opengl_window.h"
+#include "engine/vulkan/create_vulkan_window.h"
 
 namespace vessa::opengl {
 
@@ -36,7 +37,7 @@ std::unique_ptr<WindowInterface> CreateSDLWindow(WindowEnum window_enum, DeviceE
                     throw std::runtime_error("Unsupported window enum.");
             }
         case DeviceEnum::VULKAN:
-            // There are no Vulkan windows yet.
+            return vulkan::CreateVulkanWindow(window_enum, size);
         default:
             throw std::runtime_error("Unsupported device enum.");
     }

@@ -93,19 +93,35 @@ TEST(PhysicsTest, CollidePushesOutOfTheGroundAndCancelsTheNormalVelocity) {
     ExpectVector(q.position_dt(), 0, 0, 2);
 }
 
-TEST(PhysicsTest, CollideLeavesBodiesAloneWhenApartOrNotGround) {
-    const auto apart = Body(1, 1, MakeVector3(0, 0, 12), MakeVector3(0, 0, -1));
-    auto p = apart;
-    // Exactly touching (distance = sum of radii) is not contact.
-    auto touching = Body(1, 1, MakeVector3(0, 0, 11), MakeVector3(0, 0, -1));
-    EXPECT_EQ(Collide(p, Ground(10, MakeVector3(0, 0, 0))), proto::STATUS_JUMPING);
-    EXPECT_EQ(Collide(touching, Ground(10, MakeVector3(0, 0, 0))), proto::STATUS_JUMPING);
-    EXPECT_EQ(p.SerializeAsString(), apart.SerializeAsString());
-
-    const auto inside = Body(1, 1, MakeVector3(0, 0, 5), MakeVector3(0, 0, -1));
-    auto q = inside;
-    EXPECT_EQ(Collide(q, Ground(10, MakeVector3(0, 0, 0), proto::TYPE_WATER)), 0);
-    EXPECT_EQ(q.SerializeAsString(), inside.SerializeAsString());
+TEST(PhysicsTest, CollideLeavesBodiesAloneWhenNotBelowTheSumOfRadiiOrNotGround) {
+    const double nan = std::nan("");
+    struct Case {
+        const char* what;
+        proto::Physic body;
+        proto::TypeEnum ground_type;
+        proto::StatusEnum status;
+    };
+    const Case cases[] = {
+        {"apart", Body(1, 1, MakeVector3(0, 0, 12), MakeVector3(0, 0, -1)), proto::TYPE_GROUND,
+         proto::STATUS_JUMPING},
+        // Exactly touching (distance = sum of radii) is not contact.
+        {"touching", Body(1, 1, MakeVector3(0, 0, 11), MakeVector3(0, 0, -1)), proto::TYPE_GROUND,
+         proto::STATUS_JUMPING},
+        // A broken body is in the air: no contact, so no steering, and no NaN
+        // written into its velocity.
+        {"NaN position", Body(1, 1, MakeVector3(nan, 0, 5), MakeVector3(0, 0, -1)),
+         proto::TYPE_GROUND, proto::STATUS_JUMPING},
+        {"NaN radius", Body(1, nan, MakeVector3(0, 0, 5), MakeVector3(0, 0, -1)),
+         proto::TYPE_GROUND, proto::STATUS_JUMPING},
+        {"inside water", Body(1, 1, MakeVector3(0, 0, 5), MakeVector3(0, 0, -1)), proto::TYPE_WATER,
+         proto::STATUS_UNKNOWN},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto body = c.body;
+        EXPECT_EQ(Collide(body, Ground(10, MakeVector3(0, 0, 0), c.ground_type)), c.status);
+        EXPECT_EQ(body.ShortDebugString(), c.body.ShortDebugString());
+    }
 }
 
 TEST(PhysicsTest, IntersectsOnlyWhenCloserThanTheSumOfRadii) {

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,25 @@ class LogMark {
 
   private:
     std::size_t start_;
+};
+
+// Holds up, inside the logging call, the first thread that logs a line starting
+// with prefix, until the hold time is up, so that a test can tell whether
+// another thread waits for that one. Sits on the process-wide logger for its
+// lifetime: make it before, and destroy it after, the threads of the test that log.
+class LogGate {
+  public:
+    LogGate(const std::string& prefix, std::chrono::milliseconds hold);
+    ~LogGate();
+    LogGate(const LogGate&) = delete;
+    LogGate& operator=(const LogGate&) = delete;
+
+    // A thread logged the line and went on after the hold.
+    bool Passed() const;
+
+  private:
+    class Sink;
+    std::shared_ptr<Sink> sink_;
 };
 
 // Polls predicate until it holds or the time is up; returns its last value.

@@ -81,10 +81,14 @@ grpc::Status TestService::CreateCharacter(grpc::ServerContext*,
     return create_status_;
 }
 
-grpc::Status TestService::Ping(grpc::ServerContext*, const proto::PingRequest* request,
+grpc::Status TestService::Ping(grpc::ServerContext* context, const proto::PingRequest* request,
                                proto::PingResponse* response) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::unique_lock<std::mutex> lock(mutex_);
     pings_.push_back(*request);
+    changed_.notify_all();
+    while (pings_hang_ && !stopping_ && !context->IsCancelled()) {
+        changed_.wait_for(lock, kPollPeriod);
+    }
     *response = ping_response_;
     return ping_status_;
 }
@@ -129,6 +133,20 @@ void TestService::SetReportsHang(bool hang) {
         reports_hang_ = hang;
     }
     changed_.notify_all();
+}
+
+void TestService::SetPingsHang(bool hang) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        pings_hang_ = hang;
+    }
+    changed_.notify_all();
+}
+
+std::vector<proto::PingRequest> TestService::WaitForPings(std::size_t n) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    WaitFor(lock, [&] { return pings_.size() >= n; });
+    return pings_;
 }
 
 std::vector<proto::UpdateRequest> TestService::WaitForUpdateRequests(std::size_t n) {

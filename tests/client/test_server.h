@@ -40,10 +40,13 @@ class TestService final : public proto::VelorinService::Service {
     void SetReportStatus(const grpc::Status& status);
     // Reports get no answer until the client cancels them.
     void SetReportsHang(bool hang);
+    // Pings likewise.
+    void SetPingsHang(bool hang);
 
     // Each waits up to a few seconds for at least n items and returns what arrived.
     std::vector<proto::UpdateRequest> WaitForUpdateRequests(std::size_t n);
     std::vector<proto::ReportInGameRequest> WaitForReports(std::size_t n);
+    std::vector<proto::PingRequest> WaitForPings(std::size_t n);
     // Update streams that ended because the client cancelled them.
     std::size_t WaitForCancelledStreams(std::size_t n);
     std::vector<proto::PingRequest> PingRequests() const;
@@ -68,6 +71,7 @@ class TestService final : public proto::VelorinService::Service {
     proto::CreateCharacterResponse create_response_;
     grpc::Status report_status_;
     bool reports_hang_ = false;
+    bool pings_hang_ = false;
     std::vector<proto::UpdateRequest> update_requests_;
     std::vector<proto::ReportInGameRequest> reports_;
     std::vector<proto::PingRequest> pings_;

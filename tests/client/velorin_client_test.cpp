@@ -2,9 +2,17 @@
 
 #include <chrono>
 #include <cmath>
+#include <future>
 #include <limits>
 #include <memory>
+#include <mutex>
+#include <ostream>
+#include <set>
+#include <string>
+#include <vector>
 
+#include <grpcpp/generic/async_generic_service.h>
+#include <grpcpp/grpcpp.h>
 #include <gtest/gtest.h>
 
 #include "client/vector_math.h"
@@ -81,9 +89,14 @@ TEST_F(VelorinClientTest, UpdateStreamCarriesTheAddressAndFallsBackToTheServerNa
 }
 
 struct StreamEnd {
+    const char* name;
     grpc::Status status;
     const char* logged;  // nullptr: nothing logged
 };
+
+void PrintTo(const StreamEnd& end, std::ostream* out) {
+    *out << end.name;
+}
 
 class StreamEndTest : public VelorinClientTest, public testing::WithParamInterface<StreamEnd> {};
 
@@ -110,13 +123,59 @@ TEST_P(StreamEndTest, EndOfTheStreamDisconnectsAndKeepsTheLastSnapshot) {
     EXPECT_EQ(log.Count("Force exiting..."), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Statuses, StreamEndTest,
-                         testing::Values(StreamEnd{grpc::Status::OK, nullptr},
-                                         StreamEnd{grpc::Status(grpc::StatusCode::UNAVAILABLE,
-                                                                "going away"),
-                                                   "Update stream failed: going away"},
-                                         StreamEnd{grpc::Status(grpc::StatusCode::INTERNAL, "boom"),
-                                                   "Update stream failed: boom"}));
+INSTANTIATE_TEST_SUITE_P(
+    Statuses, StreamEndTest,
+    testing::Values(StreamEnd{"Ok", grpc::Status::OK, nullptr},
+                    StreamEnd{"Unavailable",
+                              grpc::Status(grpc::StatusCode::UNAVAILABLE, "going away"),
+                              "Update stream failed: going away"},
+                    StreamEnd{"Internal", grpc::Status(grpc::StatusCode::INTERNAL, "boom"),
+                              "Update stream failed: boom"}),
+    [](const testing::TestParamInfo<StreamEnd>& param) { return std::string(param.param.name); });
+
+// A server that knows no service: it records the path of every call it gets
+// and refuses it.
+class PathRecordingService final : public grpc::CallbackGenericService {
+  public:
+    grpc::ServerGenericBidiReactor* CreateReactor(
+        grpc::GenericCallbackServerContext* context) override {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            paths_.insert(context->method());
+        }
+        return grpc::CallbackGenericService::CreateReactor(context);
+    }
+    std::set<std::string> Paths() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return paths_;
+    }
+
+  private:
+    mutable std::mutex mutex_;
+    std::set<std::string> paths_;
+};
+
+TEST(VelorinClientPathTest, CallsReachTheServicesMethodPaths) {
+    PathRecordingService service;
+    grpc::ServerBuilder builder;
+    int port = 0;
+    builder.AddListeningPort("127.0.0.1:0", grpc::InsecureServerCredentials(), &port);
+    builder.RegisterCallbackGenericService(&service);
+    const auto server = builder.BuildAndStart();
+    ASSERT_NE(port, 0);
+    {
+        VelorinClient client("127.0.0.1:" + std::to_string(port), MakeParameter("", false));
+        ASSERT_TRUE(WaitUntil([&] { return !client.IsConnected(); }));  // Update refused
+        EXPECT_EQ(client.Ping(45323), 0);
+        EXPECT_FALSE(client.CreateCharacter("me", MakeVector3(1, 0, 0)));
+        client.ReportInGame();
+    }
+    EXPECT_EQ(service.Paths(),
+              (std::set<std::string>{"/proto.VelorinService/Update", "/proto.VelorinService/Ping",
+                                     "/proto.VelorinService/CreateCharacter",
+                                     "/proto.VelorinService/ReportInGame"}));
+    server->Shutdown();
+}
 
 TEST(VelorinClientRefusedTest, EveryCallFailsWithoutThrowing) {
     LogMark log;
@@ -168,6 +227,66 @@ TEST_F(VelorinClientTest, EmptySnapshotEmptiesTheWorld) {
     EXPECT_TRUE(client->GetWorld().GetCharacters().empty());
     EXPECT_TRUE(client->GetWorld().GetElements().empty());
     EXPECT_EQ(client->GetWorld().GetTime(), 2);
+}
+
+// The world as a list of message bytes, for exact comparisons.
+template <typename Message>
+std::vector<std::string> AllBytes(const std::vector<Message>& messages) {
+    std::vector<std::string> bytes;
+    for (const Message& message : messages) bytes.push_back(Bytes(message));
+    return bytes;
+}
+
+TEST_F(VelorinClientTest, EachSnapshotReadIntoTheReusedMessageReplacesTheWholeWorld) {
+    // As the update task does: every snapshot is parsed into one message, whose
+    // lists the world takes; the world must hold exactly the last snapshot.
+    auto client = Connect();
+    ASSERT_TRUE(client->CreateCharacter("me", MakeVector3(1, 0, 0)));
+    proto::UpdateResponse received;
+    const auto receive = [&](const proto::UpdateResponse& snapshot) {
+        ASSERT_TRUE(received.ParseFromString(snapshot.SerializeAsString()));
+        client->IngestSnapshot(received);
+    };
+    const auto expect_world = [&](const std::vector<proto::Element>& elements,
+                                  const std::vector<proto::Character>& characters, double time) {
+        EXPECT_EQ(AllBytes(client->GetWorld().GetElements()), AllBytes(elements));
+        EXPECT_EQ(AllBytes(client->GetWorld().GetCharacters()), AllBytes(characters));
+        EXPECT_EQ(client->GetWorld().GetTime(), time);
+        EXPECT_EQ(client->GetServerTime(), time);
+    };
+
+    const std::vector<proto::Element> three = {MakeElement("e1", MakeVector3(1, 0, 11)),
+                                               MakeElement("e2", MakeVector3(2, 0, 11)),
+                                               MakeElement("e3", MakeVector3(3, 0, 11))};
+    const auto me = MakeCharacter("me", 5, MakeVector3(0, 0, 11));
+    const auto b = MakeCharacter("b", 3, MakeVector3(0, 11, 0));
+    receive(MakeSnapshot(1, {me, b}, three));
+    SCOPED_TRACE("first snapshot");
+    expect_world(three, {me, b}, 1);
+
+    // The play state moves its character; the next, smaller snapshot keeps that
+    // motion and takes the mass from the server, and nothing of the first stays.
+    auto local = me;
+    *local.mutable_physic()->mutable_position() = MakeVector3(0, 0, 30);
+    client->GetWorld().SetCharacter(local);
+    const std::vector<proto::Element> one = {MakeElement("e4", MakeVector3(4, 0, 11))};
+    const auto b_moved = MakeCharacter("b", 4, MakeVector3(0, 12, 0));
+    receive(MakeSnapshot(2, {b_moved, MakeCharacter("me", 6, MakeVector3(5, 5, 5))}, one));
+    auto merged = local;
+    merged.mutable_physic()->set_mass(6);
+    merged.mutable_special_effect_boost();  // the server's, empty
+    SCOPED_TRACE("smaller snapshot");
+    expect_world(one, {b_moved, merged}, 2);
+
+    receive(MakeSnapshot(3, {}));
+    SCOPED_TRACE("empty snapshot");
+    expect_world({}, {}, 3);
+
+    // With no local copy left, the own character comes whole from the server.
+    const auto c = MakeCharacter("c", 2, MakeVector3(11, 0, 0));
+    receive(MakeSnapshot(4, {c, b, me}, three));
+    SCOPED_TRACE("larger snapshot again");
+    expect_world(three, {c, b, me}, 4);
 }
 
 TEST_F(VelorinClientTest, CreatedCharacterTakesTheServerCopyFirstThenKeepsItsOwnMotion) {
@@ -392,11 +511,19 @@ TEST_F(VelorinClientTest, PingKeepsTheGameRulesOnlyFromAnAnswer) {
     EXPECT_EQ(client->GetServerTime(), 12.5);
     EXPECT_EQ(client->GetColorParameters().size(), 2u);
 
-    // A zero answer with an OK status: the caller sees 0, the failure value.
+    // A zero answer with an OK status is a failure too: the caller sees 0 and
+    // the rules and time it carries are not kept.
     proto::PingResponse zero;
     zero.set_time(13);
+    zero.mutable_player_parameter()->set_victory_size(5);
+    zero.mutable_player_parameter()->add_color_parameters()->set_name("green");
     service_.SetPingAnswer(grpc::Status::OK, zero);
     EXPECT_EQ(client->Ping(45323), 0);
+    EXPECT_EQ(log.Count("Ping failed: the server answered 0"), 1u);
+    EXPECT_EQ(log.Count("Ping response server time: 13"), 0u);
+    EXPECT_EQ(client->GetServerTime(), 12.5);
+    EXPECT_EQ(client->GetColorParameters().size(), 2u);
+    EXPECT_EQ(client->GetWorld().GetPlayerParameter().victory_size(), 100);
 }
 
 TEST_F(VelorinClientTest, FailedCreationLeavesNoCharacterAndAnEmptyWorld) {
@@ -430,6 +557,21 @@ TEST_F(VelorinClientTest, DestructionCancelsAReportTheServerNeverAnswers) {
     EXPECT_TRUE(test::FinishesWithin(
         [c = std::shared_ptr<VelorinClient>(std::move(client))]() mutable { c.reset(); }, kPrompt));
     EXPECT_EQ(log.Count("Force exiting..."), 1u);
+}
+
+TEST_F(VelorinClientTest, DestructionCancelsAPingOfAnotherThreadAndWaitsForItsEnd) {
+    service_.SetPingsHang(true);
+    // The cancelled ping logs its failure through the client: the gate holds it
+    // there, still inside the client, for a while.
+    test::LogGate gate("Ping failed: ", std::chrono::milliseconds(200));
+    auto client = Connect();
+    VelorinClient* const pinging = client.get();
+    auto ping = std::async(std::launch::async, [pinging] { return pinging->Ping(45323); });
+    ASSERT_EQ(service_.WaitForPings(1).size(), 1u);
+    EXPECT_TRUE(test::FinishesWithin(
+        [c = std::shared_ptr<VelorinClient>(std::move(client))]() mutable { c.reset(); }, kPrompt));
+    EXPECT_TRUE(gate.Passed()) << "the client was gone while its ping still ran";
+    EXPECT_EQ(ping.get(), 0);
 }
 
 TEST_F(VelorinClientTest, ClientsLeaveNoThreadsBehind) {

@@ -1,3 +1,4 @@
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -12,6 +13,7 @@
 #include "tests/client/test_certificates.h"
 #include "tests/client/test_log.h"
 #include "tests/client/test_server.h"
+#include "tests/support/fresh_process.h"
 #include "tests/support/temp_dir.h"
 
 namespace velorin {
@@ -105,17 +107,31 @@ TEST_F(VelorinClientTlsTest, MissingRootCertificateFileThrows) {
     EXPECT_TRUE(server_.Service().WaitForUpdateRequests(0).empty());
 }
 
-TEST_F(VelorinClientTlsTest, RootsVariableReplacesTheFileLookup) {
-    // No "asset/txt/cert.pem" anywhere: only gRPC's own lookup of the variable can
-    // make the handshake succeed.
-    setenv(kRootsVariable, certificates_.ca_file.c_str(), 1);
-    proto::PingResponse answer;
-    answer.set_value(9);
-    server_.Service().SetPingAnswer(grpc::Status::OK, answer);
-    std::unique_ptr<VelorinClient> client;
-    ASSERT_NO_THROW(
-        client = std::make_unique<VelorinClient>(LocalhostAddress(), MakeParameter("", true)));
-    EXPECT_EQ(client->Ping(45323), 9);
+TEST(VelorinClientTlsRootsTest, RootsVariableReplacesTheFileLookup) {
+    // gRPC reads the file the variable names once per process, at its first use
+    // of default roots, and keeps what it read: only a fresh process shows the
+    // variable at work whatever ran before.
+    test::ExpectInFreshProcess([]() -> std::string {
+        TempDir keys{"velorin-keys"};
+        const auto certificates = test::MakeTestCertificates(keys.Path());
+        test::TestServer server(ServerCredentials(certificates));
+        proto::PingResponse answer;
+        answer.set_value(9);
+        server.Service().SetPingAnswer(grpc::Status::OK, answer);
+        // No "asset/txt/cert.pem" anywhere: only gRPC's own lookup of the
+        // variable can make the handshake succeed.
+        TempDir work{"velorin-work"};
+        ScopedWorkingDirectory cwd(work.Path());
+        setenv(kRootsVariable, certificates.ca_file.c_str(), 1);
+        try {
+            VelorinClient client("localhost:" + std::to_string(server.Port()),
+                                 MakeParameter("", true));
+            const std::int32_t value = client.Ping(45323);
+            return value == 9 ? "" : "Ping answered " + std::to_string(value);
+        } catch (const std::exception& e) {
+            return std::string("the client threw: ") + e.what();
+        }
+    });
 }
 
 TEST_F(VelorinClientTlsTest, ServerOfAnotherAuthorityIsRefusedWithoutThrowing) {

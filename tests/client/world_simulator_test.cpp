@@ -1,14 +1,14 @@
 #include "client/world_simulator.h"
 
-#include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <limits>
-#include <thread>
+#include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
 #include "client/clock.h"
-#include "client/physics.h"
 #include "client/vector_math.h"
 
 namespace velorin {
@@ -103,6 +103,32 @@ TEST(WorldSimulatorTest, AccessorsFindReplaceAndRemoveTheFirstMatchByName) {
     EXPECT_EQ(world.GetGroundPhysic().SerializeAsString(), "");
 }
 
+TEST(WorldSimulatorTest, SwapSnapshotTakesTheListsAndHandsBackThePreviousOnes) {
+    WorldSimulator world;
+    world.Update({MakeElement("old", 1, MakeVector3(1, 0, 0))},
+                 {MakeCharacter("a", 2, 1, MakeVector3(0, 1, 0))}, 1);
+    WorldSimulator::Elements elements;
+    *elements.Add() = Earth();
+    *elements.Add() = MakeElement("rock", 1, MakeVector3(5, 0, 0));
+    WorldSimulator::Characters characters;
+    *characters.Add() = MakeCharacter("b", 3, 1, MakeVector3(0, 0, 11));
+    const double before = SystemClockSeconds();
+    world.SwapSnapshot(elements, characters, 7.5);
+
+    const auto held = world.GetElements();
+    ASSERT_EQ(held.size(), 2u);
+    EXPECT_EQ(held[0].name(), "earth");
+    EXPECT_EQ(held[1].name(), "rock");
+    ASSERT_EQ(world.GetCharacters().size(), 1u);
+    EXPECT_EQ(world.GetCharacters()[0].name(), "b");
+    EXPECT_EQ(world.GetTime(), 7.5);
+    EXPECT_GE(world.GetUpdateTime(), before);
+    ASSERT_EQ(elements.size(), 1);
+    EXPECT_EQ(elements[0].name(), "old");
+    ASSERT_EQ(characters.size(), 1);
+    EXPECT_EQ(characters[0].name(), "a");
+}
+
 TEST(WorldSimulatorTest, PlayerParameterAndOwnNameAreKept) {
     WorldSimulator world;
     proto::PlayerParameter parameter;
@@ -131,11 +157,18 @@ TEST_P(StepOwnCharacterTest, StepsOnlyForGapsFromATenthOfAMillisecondToOneSecond
     }
 }
 
+// "Gap100usMoves": the gap in microseconds and what the character does.
+std::string GapName(const testing::TestParamInfo<std::pair<double, bool>>& gap) {
+    return "Gap" + std::to_string(std::llround(gap.param.first * 1e6)) + "us" +
+           (gap.param.second ? "Moves" : "Stays");
+}
+
 INSTANTIATE_TEST_SUITE_P(Bounds, StepOwnCharacterTest,
                          testing::Values(std::pair{0.0, false}, std::pair{0.99e-4, false},
                                          std::pair{1e-4, true}, std::pair{0.5, true},
                                          std::pair{1.0, true}, std::pair{1.0001, false},
-                                         std::pair{3.0, false}));
+                                         std::pair{3.0, false}),
+                         GapName);
 
 TEST(WorldSimulatorTest, StepOwnCharacterFallsUnderGravityInTheAir) {
     WorldSimulator world;
@@ -172,6 +205,16 @@ TEST(WorldSimulatorTest, StepOwnCharacterStandsOnTheGround) {
     EXPECT_NEAR(after.physic().position().x(), 0.25, 1e-2);
 }
 
+TEST(WorldSimulatorTest, StepOwnCharacterPutsABodyWithoutPositionInTheAir) {
+    // On the ground, a character steers; one whose position is not a number must
+    // not, until the next snapshot repairs it.
+    WorldSimulator world;
+    world.Update({Earth()}, {MakeCharacter("me", 1, 1, MakeVector3(kNaN, 0, 11))}, 0);
+    world.SetOwnName("me");
+    world.StepOwnCharacter(world.GetGroundElements(), 0.5);
+    EXPECT_EQ(world.GetCharacter("me").status_enum(), proto::STATUS_JUMPING);
+}
+
 TEST(WorldSimulatorTest, TickDoesNothingBeforeTheFirstSnapshot) {
     WorldSimulator world;
     world.Tick();
@@ -181,27 +224,30 @@ TEST(WorldSimulatorTest, TickDoesNothingBeforeTheFirstSnapshot) {
 }
 
 TEST(WorldSimulatorTest, TickAdvancesTheWorldTimeAndTheOwnCharacterByTheElapsedTime) {
+    constexpr std::int64_t kStart = 5'000'000'000;  // nanoseconds of the monotonic clock
     WorldSimulator world;
     const auto start = MakeCharacter("me", 1, 1, MakeVector3(0, 0, 20));
-    world.Update({Earth()}, {start, MakeCharacter("other", 1, 1, MakeVector3(0, 20, 0))}, 100);
+    const auto other = MakeCharacter("other", 1, 1, MakeVector3(0, 20, 0));
+    world.Update({Earth()}, {start, other}, 100);
     world.SetOwnName("me");
-    world.Tick();
+    world.Tick(kStart);
     // The first tick starts the clock: no time has been measured yet.
     EXPECT_EQ(world.GetTime(), 100);
     EXPECT_EQ(world.GetCharacter("me").SerializeAsString(), start.SerializeAsString());
 
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    world.Tick();
-    const double dt = world.GetTime() - 100;
-    EXPECT_GE(dt, 0.019);
-    EXPECT_LT(dt, 1.0);
-    proto::Physic expected = start.physic();
-    Integrate(expected, Gravity(Earth().physic(), expected), dt);
-    ExpectVector(world.GetCharacter("me").physic().position(), 0, 0, expected.position().z(),
-                 1e-12);
-    ExpectVector(world.GetCharacter("me").physic().position_dt(), 0, 0, expected.position_dt().z(),
-                 1e-12);
-    EXPECT_EQ(world.GetCharacter("other").physic().position().y(), 20);
+    world.Tick(kStart + 500'000'000);
+    EXPECT_DOUBLE_EQ(world.GetTime(), 100.5);
+    // a = 6.6743e-11 · 1e12 / 20² = 0.1668575 toward the centre, over 0.5 s:
+    // z = 20 − a · 0.5² / 2 = 19.9791428125, velocity −a · 0.5 = −0.08342875.
+    ExpectVector(world.GetCharacter("me").physic().position(), 0, 0, 19.9791428125, 1e-12);
+    ExpectVector(world.GetCharacter("me").physic().position_dt(), 0, 0, -0.08342875, 1e-12);
+    EXPECT_EQ(world.GetCharacter("other").SerializeAsString(), other.SerializeAsString());
+
+    // A gap of more than a second advances the time but not the character.
+    const auto before_gap = world.GetCharacter("me");
+    world.Tick(kStart + 2'500'000'000);
+    EXPECT_DOUBLE_EQ(world.GetTime(), 102.5);
+    EXPECT_EQ(world.GetCharacter("me").SerializeAsString(), before_gap.SerializeAsString());
 }
 
 TEST(WorldSimulatorTest, PotentialHitPrefersElementsInOrderThenLighterCharacters) {
@@ -311,11 +357,35 @@ TEST(WorldSimulatorTest, BuildSpheresBobsWithTheWorldTimeOnly) {
     EXPECT_TRUE(world.BuildSpheres(MakeVector3(0, 0, -1), 0).positions.empty());
 }
 
-TEST(WorldSimulatorTest, NaNPositionsDoNotCrashTheView) {
+TEST(WorldSimulatorTest, ViewThatIsNotANumberCullsNothing) {
+    // A broken own position makes the view direction NaN, and no cosine with it
+    // is at most 0.8: every sphere is drawn until a snapshot repairs the position.
     WorldSimulator world;
-    world.Update({}, {MakeCharacter("me", 2, 1, MakeVector3(kNaN, 0, 0))}, 0);
+    auto other = MakeCharacter("other", 2, 1, MakeVector3(0, 0, -30), MakeVector3(1, 0, 0));
+    world.Update({MakeElement("gem", 1, MakeVector3(0, 0, -20))},
+                 {MakeCharacter("me", 2, 1.5, MakeVector3(kNaN, 0, 11)), other}, 0);
     world.SetOwnName("me");
-    EXPECT_NO_THROW(world.BuildSpheres(MakeVector3(0, 0, 1), 0.1));
+    const Spheres spheres = world.BuildSpheres(MakeVector3(kNaN, kNaN, kNaN), 0.5);
+    ASSERT_EQ(spheres.positions.size(), 3u);
+    ExpectVec4(spheres.positions[0], 0, 0, -20, 1);  // no bob at world time 0
+    EXPECT_TRUE(std::isnan(spheres.positions[1].x));
+    EXPECT_FLOAT_EQ(spheres.positions[1].z, 11);
+    EXPECT_FLOAT_EQ(spheres.positions[1].w, 1.5f);
+    ExpectVec4(spheres.positions[2], 0.5f, 0, -30, 1);
+}
+
+TEST(WorldSimulatorTest, CheckMassChangeAboutAnotherCharacterThanTheReferenceIsNothing) {
+    WorldSimulator world;
+    const auto other = MakeCharacter("other", 3, 1, MakeVector3(0, 11, 0));
+    world.Update({}, {MakeCharacter("me", 10, 1, MakeVector3(0, 0, 11)), other}, 0);
+    EXPECT_EQ(world.CheckMassChange("me"), 0);  // the reference is now "me" at 10
+    world.Update({}, {MakeCharacter("me", 12, 1, MakeVector3(0, 0, 11)), other}, 0);
+    // Asked about "other", which is there: the grown reference says nothing.
+    EXPECT_EQ(world.CheckMassChange("other"), 0);
+    // The reference is now "other" at 3. Asked about a name nobody has, the
+    // reference's own change still counts: "other" lost 1.
+    world.Update({}, {MakeCharacter("other", 2, 1, MakeVector3(0, 11, 0))}, 0);
+    EXPECT_EQ(world.CheckMassChange("ghost"), 1);
 }
 
 }  // namespace

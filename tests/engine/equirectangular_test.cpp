@@ -72,6 +72,7 @@ class EquirectangularRenderTest : public velorin::test::GlContextTest {
             }
         }
         const auto path = dir_.Path() / "panorama.png";
+        stbi_flip_vertically_on_write(0);  // process-wide: whatever wrote before
         stbi_write_png(path.string().c_str(), kWidth, kHeight, 4, pixels.data(), kWidth * 4);
         return path;
     }

@@ -2,9 +2,11 @@
 
 #include <array>
 #include <cstring>
+#include <string>
 
 #include <gtest/gtest.h>
 #include <stb_image.h>
+#include <stb_image_write.h>
 
 #include "tests/support/error_of.h"
 #include "tests/support/temp_dir.h"
@@ -76,6 +78,33 @@ TEST_F(ImageTest, FileIsTopRowFirstWhileMemoryIsBottomRowFirst) {
     const auto* loaded = static_cast<const std::uint8_t*>(image.Data());
     EXPECT_EQ(loaded[0], 255);
     EXPECT_EQ(loaded[5], 255);
+}
+
+// The first pixel's row of a 1 x 2 RGB file read with stb as the process has it.
+std::string FirstRowOf(const std::filesystem::path& path) {
+    int w = 0, h = 0, n = 0;
+    std::uint8_t* raw = stbi_load(path.string().c_str(), &w, &h, &n, 3);
+    if (raw == nullptr) return "unreadable";
+    const std::string colour = raw[0] == 255 ? "red" : raw[2] == 255 ? "blue" : "other";
+    stbi_image_free(raw);
+    return colour;
+}
+
+TEST_F(ImageTest, LoadsAndSavesLeaveStbsProcessWideFlipsOff) {
+    // Image flips rows both ways; other readers and writers in the process
+    // (tests, tools) must still find stb flipping nothing, as it starts.
+    std::vector<std::uint8_t> pixels = {255, 0, 0, 0, 0, 255};  // red row, blue row
+    const auto saved = SavePng(dir_, "rows.png", {1, 2}, proto::PixelStructure::RGB, pixels);
+    Image loaded(saved, Element(proto::PixelElementSize::BYTE),
+                 Structure(proto::PixelStructure::RGB));
+
+    // Image wrote memory's top (blue) row first; a plain read keeps the file's order.
+    EXPECT_EQ(FirstRowOf(saved), "blue");
+    // A plain write keeps memory's order: red first in the file.
+    const auto plain = dir_.Path() / "plain.png";
+    ASSERT_NE(stbi_write_png(plain.string().c_str(), 1, 2, 3, pixels.data(), 3), 0);
+    stbi_set_flip_vertically_on_load(0);
+    EXPECT_EQ(FirstRowOf(plain), "red");
 }
 
 TEST_F(ImageTest, MissingChannelsAreFilledAndAlphaIsOpaque) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <spdlog/spdlog.h>
 
+#include "tests/support/fresh_process.h"
 #include "tests/support/temp_dir.h"
 
 namespace vessa {
@@ -86,13 +87,28 @@ TEST(LoggerTest, NewLoggerBecomesTheDefaultLogger) {
 }
 
 TEST(LoggerTest, InstanceIsSharedAndKeepsABufferAndAFile) {
-    TempDir dir;
-    ScopedWorkingDirectory cwd(dir.Path());
-    Logger& instance = Logger::GetInstance();
-    EXPECT_EQ(&instance, &Logger::GetInstance());
-    instance.GetLogger()->info("instance line");
-    EXPECT_EQ(instance.GetLast(1).at(0).text, "instance line");
-    EXPECT_TRUE(std::filesystem::exists(dir.Path() / "log.txt"));
+    // The instance is made at the process's first use, wherever that happened
+    // before this test: a fresh process shows what the first use does.
+    velorin::test::ExpectInFreshProcess([]() -> std::string {
+        TempDir dir;
+        ScopedWorkingDirectory cwd(dir.Path());
+        dir.WriteFile("log.txt", "an earlier run\n");
+        Logger& instance = Logger::GetInstance();
+        if (&instance != &Logger::GetInstance()) return "a second instance";
+        instance.GetLogger()->info("instance line");
+        instance.GetLogger()->flush();
+        const auto buffered = instance.GetLast(2);
+        if (buffered.size() != 2 || buffered[0].text != "start logging!" ||
+            buffered[1].text != "instance line") {
+            return "the buffer does not hold the two lines";
+        }
+        const auto lines = Lines(ReadFile(dir.Path() / "log.txt"));
+        if (lines.size() != 2 || !lines[0].ends_with("[vessa] [info] start logging!") ||
+            !lines[1].ends_with("[vessa] [info] instance line")) {
+            return "./log.txt was not truncated and written: " + ReadFile(dir.Path() / "log.txt");
+        }
+        return "";
+    });
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "engine/node_light.h"
 #include "engine/node_static_mesh.h"
 #include "tests/engine/level_builder_fixture.h"
+#include "tests/support/error_of.h"
 
 namespace vessa::test {
 namespace {
@@ -21,6 +22,7 @@ namespace {
 using proto::SceneStaticMesh;
 using testing::ElementsAre;
 using testing::StartsWith;
+using velorin::test::ErrorOf;
 
 // A level with the default texture, a program "p", a material "m" drawing with
 // it, and the scene tree given.
@@ -257,6 +259,48 @@ TEST_F(LevelBuilderTest, SceneErrors) {
                     R"({"sceneStaticMeshes": [{"name": "x", "meshEnum": "CUBE",
                                                "materialName": "none"}]})")),
                 StartsWith("Couldn't find any material for this mesh: [CubeMesh."));
+}
+
+TEST_F(LevelBuilderTest, ParentCyclesAreRefusedNamingTheNode) {
+    struct Case {
+        std::string scene_tree;
+        std::string error;
+    };
+    const Case cases[] = {
+        {R"({"sceneMatrices": [{"name": "a", "parent": "a"}]})",
+         "Scene node [a] is its own ancestor: a -> a."},
+        {R"({"sceneMatrices": [{"name": "a", "parent": "b"}, {"name": "b", "parent": "a"}]})",
+         "Scene node [a] is its own ancestor: a -> b -> a."},
+        // Through every kind of node, listed out of order.
+        {R"({"sceneMatrices": [{"name": "arm", "parent": "lamp"}],
+             "sceneStaticMeshes": [{"name": "box", "parent": "arm", "meshEnum": "CUBE",
+                                    "materialName": "m"}],
+             "sceneCameras": [{"name": "eye", "parent": "box", "fovDegrees": 60}],
+             "sceneLights": [{"name": "lamp", "parent": "eye", "lightType": "POINT"}]})",
+         "Scene node [arm] is its own ancestor: arm -> lamp -> eye -> box -> arm."},
+        // A node hanging below a cycle is not part of it.
+        {R"({"sceneMatrices": [{"name": "top"}, {"name": "leaf", "parent": "y"},
+                               {"name": "y", "parent": "z"}, {"name": "z", "parent": "y"}]})",
+         "Scene node [y] is its own ancestor: y -> z -> y."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scene_tree);
+        EXPECT_EQ(BuildError(SceneJson(c.scene_tree)), c.error);
+    }
+}
+
+TEST_F(LevelBuilderTest, ParentsThatEndTheWalkUpAreNoCycle) {
+    // A long chain, a parent that is not a node (the default texture) and one
+    // that does not exist build: the last two fail only when drawn.
+    const auto level = Build(SceneJson(R"({"sceneMatrices": [
+        {"name": "root"}, {"name": "d", "parent": "c"}, {"name": "c", "parent": "b"},
+        {"name": "b", "parent": "a"}, {"name": "a", "parent": "root"},
+        {"name": "textured", "parent": "screen"}, {"name": "orphan", "parent": "nobody"}]})"));
+    EXPECT_EQ(level->GetSceneNodeFromId(level->GetIdFromName("d")).GetParentName(), "c");
+    EXPECT_EQ(ErrorOf([&] {
+                  level->GetSceneNodeFromId(level->GetIdFromName("orphan")).GetLocalModel(0);
+              }),
+              "No id from name: nobody");
 }
 
 TEST_F(LevelBuilderTest, UnknownMeshEnumValueIsReported) {

@@ -1,6 +1,7 @@
 // The wire contract with game servers: every message, field number, type and
-// enumeration value, and the service's method paths. Any server built on the
-// same contract must understand the client byte for byte.
+// enumeration value, and the service's methods (the network client's tests
+// check the paths it calls). Any server built on the same contract must
+// understand the client byte for byte.
 #include <sstream>
 #include <string>
 
@@ -129,7 +130,7 @@ TEST(ProtocolTest, VelorinServiceMessages) {
               "PingResponse 3 player_parameter PlayerParameter\n");
 }
 
-TEST(ProtocolTest, ServiceMethodsHaveTheirPathsAndKinds) {
+TEST(ProtocolTest, ServiceMethodsHaveTheirMessagesAndKinds) {
     const auto& service = *proto::UpdateRequest::descriptor()->file()->service(0);
     EXPECT_EQ(service.full_name(), "proto.VelorinService");
     ASSERT_EQ(service.method_count(), 4);
@@ -148,8 +149,6 @@ TEST(ProtocolTest, ServiceMethodsHaveTheirPathsAndKinds) {
     for (int i = 0; i < 4; ++i) {
         const auto& method = *service.method(i);
         EXPECT_EQ(method.name(), expected[i].name);
-        EXPECT_EQ("/" + service.full_name() + "/" + method.name(),
-                  std::string("/proto.VelorinService/") + expected[i].name);
         EXPECT_EQ(method.input_type()->name(), expected[i].input);
         EXPECT_EQ(method.output_type()->name(), expected[i].output);
         EXPECT_EQ(method.server_streaming(), expected[i].server_streaming);

@@ -153,6 +153,21 @@ TEST_F(VessaViewTest, FailuresPrintTheirTextAndExitNonZero) {
     EXPECT_EQ(run.output.rfind("vessa-view: Couldn't parse json status error: ", 0), 0u)
         << run.output;
 
+    // Before the build refused them, parent cycles overflowed the stack on the
+    // first frame, when the camera's transform walked up its parents.
+    const auto cycle = dir_.WriteFile("cycle.json", R"({"defaultTextureName": "screen",
+        "textures": [{"name": "screen", "size": {"x": -1, "y": -1},
+                      "pixelElementSize": {"value": "BYTE"},
+                      "pixelStructure": {"value": "RGB_ALPHA"}}],
+        "sceneTree": {"defaultCameraName": "eye",
+                      "sceneMatrices": [{"name": "root"}, {"name": "a", "parent": "b"},
+                                        {"name": "b", "parent": "a"}],
+                      "sceneCameras": [{"name": "eye", "parent": "a", "fovDegrees": 60,
+                                        "position": {"z": 1}, "up": {"y": 1}}]}})");
+    run = RunViewer(cycle.string() + " --screenshot " + (dir_.Path() / "z.png").string());
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.output, "vessa-view: Scene node [a] is its own ancestor: a -> b -> a.\n");
+
     run = RunViewer("asset/json/example_mesh.json --frames 2");
     EXPECT_EQ(run.exit_code, 2);
     EXPECT_NE(run.output.find("usage: vessa-view"), std::string::npos) << run.output;

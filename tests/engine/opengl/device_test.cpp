@@ -356,6 +356,10 @@ TEST_F(DeviceTest, PluginsAreReplacedByNameAndFillTheHolesOfRemovedOnes) {
     EXPECT_THAT(device_->GetPluginPtrs(), ElementsAre(late, new_draw, extra, testing::_));
     EXPECT_THAT(device_->GetPluginNames(), ElementsAre("Late", "Draw", "Extra", "Last"));
 
+    // An empty plugin is refused and leaves the list as it was.
+    EXPECT_EQ(ErrorOf([&] { device_->AddPlugin(nullptr); }), "Cannot add an empty plugin.");
+    EXPECT_THAT(device_->GetPluginNames(), ElementsAre("Late", "Draw", "Extra", "Last"));
+
     // The device releases its plugins in list order, then the level.
     auto level = std::make_unique<JournalLevel>(&journal);
     FillLevel(*level);

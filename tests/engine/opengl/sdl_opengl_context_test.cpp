@@ -7,6 +7,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <GL/glew.h>
@@ -67,11 +68,14 @@ TEST(SDLOpenGLContextTest, CreatesAnOpenGL45CoreContextWithDebugOutput) {
             void* context = window->CreateGraphicContext();
             ASSERT_NE(context, nullptr);
             EXPECT_EQ(SDL_GL_GetCurrentContext(), context);
-            EXPECT_THAT(LastLogLines(2), ElementsAre(HasSubstr("4.5"),  // GL_VERSION
-                                                     "Started SDL OpenGL version 4.5."));
+            // The driver's version line, then the version asked for.
+            const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+            ASSERT_NE(version, nullptr);
+            EXPECT_THAT(LastLogLines(2), ElementsAre(version, "Started SDL OpenGL version 4.5."));
 
-            EXPECT_EQ(GetInteger(GL_MAJOR_VERSION), 4);
-            EXPECT_EQ(GetInteger(GL_MINOR_VERSION), 5);
+            // A driver may give any later version for 4.5.
+            EXPECT_GE(std::pair(GetInteger(GL_MAJOR_VERSION), GetInteger(GL_MINOR_VERSION)),
+                      std::pair(4, 5));
             EXPECT_NE(GetInteger(GL_CONTEXT_PROFILE_MASK) & GL_CONTEXT_CORE_PROFILE_BIT, 0);
             EXPECT_NE(GetInteger(GL_CONTEXT_FLAGS) & GL_CONTEXT_FLAG_FORWARD_COMPATIBLE_BIT, 0);
             EXPECT_EQ(GetDefaultFramebufferSize(GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE),

@@ -10,7 +10,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "engine/opengl/display_pixel_per_inch.h"
+#include "engine/logger.h"
 #include "tests/engine/opengl/swap_recorder.h"
 #include "tests/engine/opengl/window_fakes.h"
 
@@ -24,10 +24,13 @@ using test::Journal;
 using test::PushEvent;
 using test::PushKey;
 using test::PushQuit;
+using testing::AllOf;
 using testing::Contains;
 using testing::ElementsAre;
+using testing::EndsWith;
 using testing::IsEmpty;
 using testing::Not;
+using testing::StartsWith;
 using testing::StrEq;
 using testing::ThrowsMessage;
 
@@ -358,24 +361,30 @@ TEST_F(SDLOpenGLWindowTest, ResizeSwitchesToDesktopFullScreenAndBack) {
 TEST_F(SDLOpenGLWindowTest, DescribesItsScreen) {
     EXPECT_EQ(window_->GetWindowEnum(), WindowEnum::SDL2);
     EXPECT_EQ(window_->GetSize(), glm::uvec2(320, 240));
-    SDL_Rect bounds{};
-    ASSERT_EQ(SDL_GetDisplayBounds(0, &bounds), 0);
-    EXPECT_EQ(window_->GetDesktopSize(), glm::uvec2(bounds.w, bounds.h));
-    EXPECT_EQ(window_->GetDesktopSize(), glm::uvec2(1920, 1080));  // the test X server's screen
+    // The desktop is the first display at its desktop resolution, whatever the
+    // size of the screen the tests run on.
+    SDL_DisplayMode desktop{};
+    ASSERT_EQ(SDL_GetDesktopDisplayMode(0, &desktop), 0);
+    EXPECT_EQ(window_->GetDesktopSize(), glm::uvec2(desktop.w, desktop.h));
 
     window_->SetWindowTitle("Velorin");
     EXPECT_STREQ(SDL_GetWindowTitle(static_cast<SDL_Window*>(window_->GetWindowContext())),
                  "Velorin");
 }
 
-TEST_F(SDLOpenGLWindowTest, PixelPerInchComesFromTheDisplay) {
-    // The test X server reports no physical size, so the reference density
-    // stands in, at a pixel scale of 1.
+TEST_F(SDLOpenGLWindowTest, PixelPerInchOfADisplayWithoutDensityIs96) {
+    // The tests' X server reports no physical size, so SDL knows no density...
     float diagonal = 0.0f;
-    glm::vec2 dpi(DEFAULT_DOTS_PER_INCH);
-    if (SDL_GetDisplayDPI(0, &diagonal, &dpi.x, &dpi.y) != 0)
-        dpi = glm::vec2(DEFAULT_DOTS_PER_INCH);
-    EXPECT_EQ(window_->GetPixelPerInch(0), dpi);
+    float horizontal = 0.0f;
+    float vertical = 0.0f;
+    ASSERT_NE(SDL_GetDisplayDPI(0, &diagonal, &horizontal, &vertical), 0)
+        << "this display reports a density; the test needs the tests' X server";
+    // ...and 96 dots per inch stand in, at one pixel per point, with a warning.
+    EXPECT_EQ(window_->GetPixelPerInch(0), glm::vec2(96.0f, 96.0f));
+    const LogLine warning = Logger::GetInstance().GetLast(1).at(0);
+    EXPECT_EQ(warning.level, SPDLOG_LEVEL_WARN);
+    EXPECT_THAT(warning.text,
+                AllOf(StartsWith("No dots per inch for display 0 ("), EndsWith("), using 96.")));
 
     const auto displays = static_cast<std::uint32_t>(SDL_GetNumVideoDisplays());
     EXPECT_THAT([&] { window_->GetPixelPerInch(displays); },

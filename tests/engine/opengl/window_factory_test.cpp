@@ -100,12 +100,11 @@ TEST(WindowFactoryTest, RefusesWhatItCannotBuild) {
         std::string error;
     };
     const std::vector<Case> cases = {
-        {WindowEnum::NONE, DeviceEnum::VULKAN, "Unsupported device enum."},
-        {WindowEnum::SDL2, DeviceEnum::VULKAN, "Unsupported device enum."},
         {WindowEnum::SDL2, static_cast<DeviceEnum>(2), "Unsupported device enum."},
         {static_cast<WindowEnum>(2), static_cast<DeviceEnum>(2), "Unsupported device enum."},
         {static_cast<WindowEnum>(2), DeviceEnum::OPENGL, "Unsupported window enum."},
         {static_cast<WindowEnum>(-1), DeviceEnum::OPENGL, "Unsupported window enum."},
+        {static_cast<WindowEnum>(2), DeviceEnum::VULKAN, "Unsupported window enum."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.error);

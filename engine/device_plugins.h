@@ -5,7 +5,7 @@
 #include "engine/device_interface.h"
 #include "engine/plugin_interface.h"
 
-namespace vessa::opengl {
+namespace vessa {
 
 // The device's current plugins without empty entries; none without a device.
 // Taken afresh at each use because plugins may add or remove plugins.
@@ -18,4 +18,14 @@ inline std::vector<PluginInterface*> GetDevicePlugins(const DeviceInterface* dev
     return plugins;
 }
 
-}  // namespace vessa::opengl
+// Offers an event to every plugin of the device, each of which sees it even
+// after another consumed it; true when any plugin consumed it.
+inline bool OfferEventToPlugins(const DeviceInterface* device, const SDL_Event& event) {
+    bool consumed = false;
+    for (PluginInterface* plugin : GetDevicePlugins(device)) {
+        if (plugin->PollEvent(event)) consumed = true;
+    }
+    return consumed;
+}
+
+}  // namespace vessa
