@@ -4,6 +4,7 @@
 
 #include "client/physics.h"
 #include "client/vector_math.h"
+#include "engine/logger.h"
 #include "server/bot/bot_steering.h"
 
 namespace velorin::bot {
@@ -15,8 +16,6 @@ constexpr std::int32_t kPingValue = 45323;
 // Seconds between attempts after a failed call or a lost connection, and before a
 // new life.
 constexpr double kRetryDelay = 1.0;
-// How fast walking turns the velocity toward the wanted one (per second).
-constexpr double kSteerRate = 3.0;
 // Chances per second of starting a jump and a boost, and how long a boost is held.
 constexpr double kJumpsPerSecond = 0.25;
 constexpr double kBoostsPerSecond = 0.1;
@@ -40,6 +39,7 @@ void Bot::Retry(Phase phase, double now) {
 }
 
 void Bot::Step(double now) {
+    now_ = now;
     if (now < wait_until_) {
         return;
     }
@@ -93,8 +93,8 @@ void Bot::Create(double now) {
     }
     ++statistics_.lives;
     phase_ = Phase::kPlay;
-    last_frame_ = now;
     boost_until_ = 0.0;
+    last_steer_ = now;
 }
 
 void Bot::EndLife(double now) {
@@ -107,14 +107,11 @@ void Bot::EndLife(double now) {
 }
 
 void Bot::Play(double now) {
-    const double dt = std::max(0.0, now - last_frame_);
-    last_frame_ = now;
     WorldSimulator& world = client_->GetWorld();
-    proto::Character own = world.GetCharacter(name_);
+    const proto::Character own = world.GetCharacter(name_);
     if (own.name() != name_) {
         return;  // not in a snapshot yet
     }
-    const proto::PlayerParameter rules = world.GetPlayerParameter();
     const double mass = own.physic().mass();
     statistics_.heaviest = std::max(statistics_.heaviest, mass);
     if (mass <= 1.0) {
@@ -122,15 +119,13 @@ void Bot::Play(double now) {
         EndLife(now);
         return;
     }
-    if (mass >= rules.victory_size()) {
+    if (mass >= world.GetPlayerParameter().victory_size()) {
         ++statistics_.victories;
         EndLife(now);
         return;
     }
-    if (own.status_enum() == proto::STATUS_ON_GROUND) {
-        Steer(own, rules, now, dt);
-        world.SetCharacter(own);
-    }
+    // In the play state's order: control, prediction, then what it touches.
+    Steer(own, now);
     world.Tick();
     const std::string touched =
         EdibleTouch(world.GetElements(), world.GetCharacters(), world.GetCharacter(name_));
@@ -139,31 +134,32 @@ void Bot::Play(double now) {
     }
 }
 
-void Bot::Steer(proto::Character& own, const proto::PlayerParameter& rules, double now, double dt) {
-    proto::Physic& physic = *own.mutable_physic();
-    const proto::Vector3 normal = own.normal();
+void Bot::Steer(const proto::Character& own, double now) {
+    const proto::Vector3& position = own.physic().position();
     const auto elements = client_->GetWorld().GetElements();
-    const proto::Element* food = NearestFood(elements, physic.position());
-    const proto::Vector3 direction =
-        food ? GroundDirection(physic.position(), normal, food->physic().position())
-             : GroundDirection(physic.position(), normal, physic.position() + RandomVector());
+    const proto::Element* food = NearestFood(elements, position);
+    const proto::Vector3 target = food ? food->physic().position() : position + RandomVector();
+    const proto::Vector3 direction = GroundDirection(position, own.normal(), target);
+    const bool moving = Length(direction) > 0.0;
     std::uniform_real_distribution<double> chance(0.0, 1.0);
+    const double dt = std::clamp(now - last_steer_, 0.0, 1.0);
+    last_steer_ = now;
     if (now >= boost_until_ && chance(random_) < kBoostsPerSecond * dt) {
         boost_until_ = now + kBoostSeconds;
     }
-    const bool boosting = now < boost_until_ && Length(direction) > 0.0;
-    own.mutable_special_effect_boost()->set_special_state_enum(
-        boosting ? proto::SPECIAL_STATE_ACTIVE : proto::SPECIAL_STATE_WAIT);
-    if (boosting) {
-        *physic.mutable_position_dt() = direction * rules.boost_speed();
+    auto hold = [this](char key, bool held) {
+        held ? input_.KeyPressed(key, 0.0) : input_.KeyReleased(key, 0.0);
+    };
+    hold(InputAcquisition::kKeyForward, moving);
+    hold(InputAcquisition::kKeyJump, chance(random_) < kJumpsPerSecond * dt);
+    if (moving && now < boost_until_) {
+        input_.MousePressed(InputAcquisition::kButtonBoost, 0.0);
     } else {
-        *physic.mutable_position_dt() = SteerVelocity(physic.position_dt(), normal, direction,
-                                                      rules.horizontal_speed(), kSteerRate, dt);
+        input_.MouseReleased(InputAcquisition::kButtonBoost, 0.0);
     }
-    if (chance(random_) < kJumpsPerSecond * dt) {
-        *physic.mutable_position_dt() = physic.position_dt() + normal * rules.vertical_speed();
-        own.set_status_enum(proto::STATUS_JUMPING);
-    }
+    const glm::vec3 move(direction.x(), direction.y(), direction.z());
+    ControlOwnCharacter(own, input_, move, client_->GetWorld(), step_clock_,
+                        vessa::Logger::GetInstance());
 }
 
 }  // namespace velorin::bot

@@ -5,6 +5,8 @@
 #include <random>
 #include <string>
 
+#include "client/control_step.h"
+#include "client/input_acquisition.h"
 #include "client/velorin_client.h"
 
 namespace velorin::bot {
@@ -17,10 +19,11 @@ struct BotStatistics {
     double heaviest = 0.0;
 };
 
-// A headless player on the client's network code and world prediction: it
-// connects, pings for the rules, creates its character, walks toward the
-// nearest food, jumps and boosts now and then, eats what it touches, and makes a
-// new character after death or victory. A lost connection is made again.
+// A headless player on the client's network code, control step and world
+// prediction: it connects, pings for the rules, creates its character, walks
+// toward the nearest food, jumps and boosts now and then (by pressing the keys
+// and the button a player would), eats what it touches, and makes a new character
+// after death or victory. A lost connection is made again.
 class Bot {
   public:
     Bot(std::string server, bool ssl, std::string name, std::uint64_t seed);
@@ -45,7 +48,8 @@ class Bot {
     void Ping(double now);
     void Create(double now);
     void Play(double now);
-    void Steer(proto::Character& own, const proto::PlayerParameter& rules, double now, double dt);
+    // Presses and releases the bot's keys for this frame and runs the control step.
+    void Steer(const proto::Character& own, double now);
     void EndLife(double now);
     void Retry(Phase phase, double now);
 
@@ -56,8 +60,11 @@ class Bot {
     std::unique_ptr<VelorinClient> client_;
     Phase phase_ = Phase::kConnect;
     double wait_until_ = 0.0;
-    double last_frame_ = -1.0;
+    double now_ = 0.0;
     double boost_until_ = 0.0;
+    double last_steer_ = 0.0;
+    InputAcquisition input_;
+    StepClock step_clock_{[this] { return now_; }};
     BotStatistics statistics_;
 };
 

@@ -1,6 +1,5 @@
 #include "server/bot/bot_steering.h"
 
-#include <algorithm>
 #include <limits>
 
 #include "client/physics.h"
@@ -60,15 +59,6 @@ std::string EdibleTouch(const std::vector<proto::Element>& elements,
         }
     }
     return "";
-}
-
-proto::Vector3 SteerVelocity(const proto::Vector3& velocity, const proto::Vector3& normal,
-                             const proto::Vector3& direction, double speed, double rate,
-                             double dt) {
-    const proto::Vector3 along = normal * Dot(normal, velocity);
-    const proto::Vector3 across = velocity - along;
-    const double share = std::clamp(rate * dt, 0.0, 1.0);
-    return along + across + (direction * speed - across) * share;
 }
 
 }  // namespace velorin::bot

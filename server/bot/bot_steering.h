@@ -24,9 +24,4 @@ std::string EdibleTouch(const std::vector<proto::Element>& elements,
                         const std::vector<proto::Character>& characters,
                         const proto::Character& own);
 
-// Turns the velocity's part across normal toward direction * speed, by the
-// fraction rate * dt (at most all of it); the part along normal is kept.
-proto::Vector3 SteerVelocity(const proto::Vector3& velocity, const proto::Vector3& normal,
-                             const proto::Vector3& direction, double speed, double rate, double dt);
-
 }  // namespace velorin::bot

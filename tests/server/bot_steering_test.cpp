@@ -71,14 +71,5 @@ TEST(BotSteeringTest, TouchesFoodFirstThenCharactersNotHeavier) {
     EXPECT_EQ(EdibleTouch({earth}, {own, others[1], others[2]}, own), "");
 }
 
-TEST(BotSteeringTest, SteeringTurnsOnlyTheVelocityAcrossTheNormal) {
-    const proto::Vector3 up = MakeVector3(0, 0, 1);
-    const proto::Vector3 east = MakeVector3(1, 0, 0);
-    // A tenth of a second at rate 3 turns 30 % of the way to 8 east.
-    ExpectVector(SteerVelocity(MakeVector3(0, 0, 2), up, east, 8, 3, 0.1), 2.4, 0, 2);
-    ExpectVector(SteerVelocity(MakeVector3(0, 4, 2), up, east, 8, 3, 0.1), 2.4, 2.8, 2);
-    ExpectVector(SteerVelocity(MakeVector3(0, 4, 2), up, east, 8, 3, 1.0), 8, 0, 2);
-}
-
 }  // namespace
 }  // namespace velorin::bot
