@@ -117,7 +117,8 @@ TEST_F(PlayTest, WinningBotPlaysAgain) {
     EXPECT_TRUE(PlayUntil([&] {
         return bots_[0]->Statistics().victories >= 1 && bots_[0]->Statistics().lives >= 2;
     }));
-    EXPECT_GE(log_.StartingWith("victory: bot-0 (mass 11)").size(), 1u);
+    // At 11 or a little more, when two bites came close together.
+    EXPECT_GE(log_.StartingWith("victory: bot-0 (mass 11").size(), 1u);
 }
 
 TEST_F(PlayTest, NetworkClientTakesTheServersCopyOfAnImpossibleMove) {
