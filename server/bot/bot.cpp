@@ -17,7 +17,7 @@ constexpr std::int32_t kPingValue = 45323;
 // new life.
 constexpr double kRetryDelay = 1.0;
 // Chances per second of starting a jump and a boost, and how long a boost is held.
-constexpr double kJumpsPerSecond = 0.25;
+constexpr double kJumpsPerSecond = 0.1;
 constexpr double kBoostsPerSecond = 0.1;
 constexpr double kBoostSeconds = 0.5;
 
@@ -139,7 +139,10 @@ void Bot::Steer(const proto::Character& own, double now) {
     const auto elements = client_->GetWorld().GetElements();
     const proto::Element* food = NearestFood(elements, position);
     const proto::Vector3 target = food ? food->physic().position() : position + RandomVector();
-    const proto::Vector3 direction = GroundDirection(position, own.normal(), target);
+    const proto::Vector3 toward = GroundDirection(position, own.normal(), target);
+    const double speed = client_->GetWorld().GetPlayerParameter().horizontal_speed();
+    const proto::Vector3 direction =
+        SteeringDirection(own.physic().position_dt(), own.normal(), toward, speed);
     const bool moving = Length(direction) > 0.0;
     std::uniform_real_distribution<double> chance(0.0, 1.0);
     const double dt = std::clamp(now - last_steer_, 0.0, 1.0);

@@ -35,6 +35,13 @@ const proto::Element* NearestFood(const std::vector<proto::Element>& elements,
     return nearest;
 }
 
+proto::Vector3 SteeringDirection(const proto::Vector3& velocity, const proto::Vector3& normal,
+                                 const proto::Vector3& direction, double speed) {
+    const proto::Vector3 change = AcrossNormal(direction * speed - velocity, normal);
+    const double length = Length(change);
+    return length < kTinyLength ? proto::Vector3{} : change / length;
+}
+
 proto::Vector3 GroundDirection(const proto::Vector3& position, const proto::Vector3& normal,
                                const proto::Vector3& target) {
     const proto::Vector3 across = AcrossNormal(target - position, normal);

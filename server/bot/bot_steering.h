@@ -24,4 +24,10 @@ std::string EdibleTouch(const std::vector<proto::Element>& elements,
                         const std::vector<proto::Character>& characters,
                         const proto::Character& own);
 
+// Where to walk (a unit direction across normal) to turn velocity into direction *
+// speed: toward the target, and against any sideways drift, so that a walker does
+// not circle its target forever. Zero when there is nothing to change.
+proto::Vector3 SteeringDirection(const proto::Vector3& velocity, const proto::Vector3& normal,
+                                 const proto::Vector3& direction, double speed);
+
 }  // namespace velorin::bot

@@ -71,5 +71,16 @@ TEST(BotSteeringTest, TouchesFoodFirstThenCharactersNotHeavier) {
     EXPECT_EQ(EdibleTouch({earth}, {own, others[1], others[2]}, own), "");
 }
 
+TEST(BotSteeringTest, SteeringCancelsSidewaysDrift) {
+    const proto::Vector3 up = MakeVector3(0, 0, 1);
+    const proto::Vector3 east = MakeVector3(1, 0, 0);
+    // At rest: straight toward the target.
+    ExpectVector(SteeringDirection(MakeVector3(0, 0, 0), up, east, 8), 1, 0, 0);
+    // Drifting north at 6 while wanting 8 east: (8, -6) / 10; falling does not count.
+    ExpectVector(SteeringDirection(MakeVector3(0, 6, -3), up, east, 8), 0.8, -0.6, 0);
+    // Already there.
+    ExpectVector(SteeringDirection(MakeVector3(8, 0, 2), up, east, 8), 0, 0, 0);
+}
+
 }  // namespace
 }  // namespace velorin::bot

@@ -63,6 +63,23 @@ class PlayTest : public testing::Test {
     WorldStatistics Statistics() {
         return server_->WithWorld([](GameWorld& w) { return w.GetStatistics(); });
     }
+    // What the server and the bots saw, for a failure's message.
+    std::string Summary() {
+        const WorldStatistics s = Statistics();
+        std::string text = "server: " + std::to_string(s.reports) + " reports, " +
+                           std::to_string(s.refused_reports) + " refused, " +
+                           std::to_string(s.elements_eaten) + " eaten";
+        for (const auto& bot : bots_) {
+            const auto character = ServerCharacter(bot->Name());
+            text += "; " + bot->Name() + ": " + std::to_string(bot->Statistics().lives) +
+                    " lives, heaviest " + std::to_string(bot->Statistics().heaviest);
+            if (character) {
+                text += ", status " + std::to_string(character->status_enum()) + " at " +
+                        character->physic().position().ShortDebugString();
+            }
+        }
+        return text;
+    }
     std::optional<proto::Character> ServerCharacter(const std::string& name) {
         return server_->WithWorld([&](GameWorld& w) { return w.FindCharacter(name); });
     }
@@ -87,7 +104,7 @@ TEST_F(PlayTest, BotsEatAndGrow) {
         return std::any_of(bots_.begin(), bots_.end(),
                            [](const auto& bot) { return bot->Statistics().heaviest > 10.5; });
     });
-    EXPECT_TRUE(grew);
+    EXPECT_TRUE(grew) << Summary();
     const WorldStatistics statistics = Statistics();
     EXPECT_GT(statistics.elements_eaten, 0u);
     EXPECT_EQ(statistics.joins, 3u);
@@ -104,7 +121,7 @@ TEST_F(PlayTest, StarvingBotsDieAndComeBack) {
         return std::all_of(bots_.begin(), bots_.end(), [](const auto& bot) {
             return bot->Statistics().deaths >= 1 && bot->Statistics().lives >= 2;
         });
-    }));
+    })) << Summary();
     EXPECT_GE(log_.StartingWith("death: bot-0 (starved)").size(), 1u);
     EXPECT_GE(log_.StartingWith("join: bot-0").size(), 2u);
 }
@@ -116,7 +133,7 @@ TEST_F(PlayTest, WinningBotPlaysAgain) {
     AddBots(1);
     EXPECT_TRUE(PlayUntil([&] {
         return bots_[0]->Statistics().victories >= 1 && bots_[0]->Statistics().lives >= 2;
-    }));
+    })) << Summary();
     // At 11 or a little more, when two bites came close together.
     EXPECT_GE(log_.StartingWith("victory: bot-0 (mass 11").size(), 1u);
 }

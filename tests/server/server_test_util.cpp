@@ -76,7 +76,7 @@ server::WorldFile PlayWorld() {
     // g = G M / r² = 6.6743e-11 * 6e13 / 400 ≈ 10.
     *world.mutable_elements(0) = Ground("earth", 20, 6e13);
     file.mutable_food()->clear_kinds();
-    AddFood(file, "berry", 1, 60);
+    AddFood(file, "berry", 1, 120);
     file.mutable_food()->set_max_height(0.5);
     file.mutable_rules()->set_max_speed(30);
     file.mutable_rules()->set_contact_tolerance(0.25);

@@ -23,7 +23,7 @@ namespace velorin::test {
 server::WorldFile SmallWorld();
 
 // A world with gravity for real-time play: an earth of radius 20 pulling at about
-// 10 units/s² at its surface, 60 berries, the game's default speeds.
+// 10 units/s² at its surface, 120 berries, the game's default speeds.
 server::WorldFile PlayWorld();
 
 // A logger whose lines the test reads.
