@@ -55,7 +55,9 @@ Audio::Audio(const proto::ClientAudio& description)
     }
 }
 
-Audio::~Audio() { Release(); }
+Audio::~Audio() {
+    Release();
+}
 
 void Audio::Open() {
     if (SDL_WasInit(SDL_INIT_AUDIO) == 0) {
@@ -68,7 +70,8 @@ void Audio::Open() {
     const auto format = MixerFormat(description_.audio_format_enum());
     if (Mix_OpenAudio(description_.sample_rate(), format, description_.channels(),
                       description_.chunk_size()) != 0) {
-        throw std::runtime_error(fmt::format("Failed to initialize SDL mixer ({}).", Mix_GetError()));
+        throw std::runtime_error(
+            fmt::format("Failed to initialize SDL mixer ({}).", Mix_GetError()));
     }
     opened_mixer_ = true;
 }
@@ -78,7 +81,8 @@ void Audio::LoadMusics() {
         const auto path = vessa::file::FindFile(queue.audio_file());
         std::unique_ptr<Mix_Music, MusicDeleter> music(Mix_LoadMUS(path.string().c_str()));
         if (!music) {
-            throw std::runtime_error(fmt::format("Failed to load music file ({}).", Mix_GetError()));
+            throw std::runtime_error(
+                fmt::format("Failed to load music file ({}).", Mix_GetError()));
         }
         const auto key = queue.audio_music_enum();
         if (musics_.contains(key)) {
@@ -96,7 +100,8 @@ void Audio::LoadSounds() {
         const auto path = vessa::file::FindFile(queue.audio_file());
         std::unique_ptr<Mix_Chunk, ChunkDeleter> sound(Mix_LoadWAV(path.string().c_str()));
         if (!sound) {
-            throw std::runtime_error(fmt::format("Failed to load sound file ({}).", Mix_GetError()));
+            throw std::runtime_error(
+                fmt::format("Failed to load sound file ({}).", Mix_GetError()));
         }
         const auto key = queue.audio_sound_enum();
         if (sounds_.contains(key)) {

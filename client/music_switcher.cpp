@@ -12,14 +12,18 @@ namespace {
 constexpr auto kPoll = std::chrono::milliseconds(10);
 
 // SDL_mixer's own condition for holding a fade-in back.
-bool OldMusicFadingOut() { return Mix_FadingMusic() == MIX_FADING_OUT; }
+bool OldMusicFadingOut() {
+    return Mix_FadingMusic() == MIX_FADING_OUT;
+}
 
 }  // namespace
 
 MusicSwitcher::MusicSwitcher(LateFailure on_late_failure)
     : on_late_failure_(std::move(on_late_failure)) {}
 
-MusicSwitcher::~MusicSwitcher() { Stop(); }
+MusicSwitcher::~MusicSwitcher() {
+    Stop();
+}
 
 std::optional<std::string> MusicSwitcher::Switch(Mix_Music* next, int ms, int key) {
     std::lock_guard lock(mutex_);

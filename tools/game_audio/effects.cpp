@@ -63,8 +63,8 @@ Samples GoodSound() {
     for (std::size_t i = 0; i < out.size(); ++i) {
         const double t = static_cast<double>(i) * kDt;
         const double edges = Edges(t, kLength, 0.002, 0.05);
-        out[i] = static_cast<float>(
-            (0.7 * chime(first, t) + chime(second, t - kSecondNote)) * edges);
+        out[i] =
+            static_cast<float>((0.7 * chime(first, t) + chime(second, t - kSecondNote)) * edges);
     }
     Normalize({&out}, kPeak);
     return out;

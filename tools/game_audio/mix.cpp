@@ -144,8 +144,8 @@ Stereo RenderLoop(const Song& song, float peak) {
                 throw std::runtime_error("a note starts at beat " + std::to_string(note.start) +
                                          ", outside a loop of " + std::to_string(song.beats));
             }
-            const Samples sound = track.voice(PitchToHz(note.pitch),
-                                              note.length * 60.0 / song.bpm, note.velocity, ++seed);
+            const Samples sound = track.voice(PitchToHz(note.pitch), note.length * 60.0 / song.bpm,
+                                              note.velocity, ++seed);
             const auto start = static_cast<std::size_t>(std::llround(note.start * frames_per_beat));
             for (std::size_t i = 0; i < sound.size(); ++i) {
                 const std::size_t at = (start + i) % frames;

@@ -14,25 +14,27 @@ std::runtime_error Malformed(std::string_view what, std::string_view text) {
     return std::runtime_error("malformed " + std::string(what) + ": \"" + std::string(text) + "\"");
 }
 
-// Reads a letter with an optional accidental from the front of text; returns the
-// pitch class and removes what it read.
-int TakePitchClass(std::string_view& text, std::string_view whole) {
+// Reads a letter with an optional accidental from the front of text and removes
+// it; returns semitones above the octave's C, from -1 (C flat) to 12 (B sharp).
+int TakeSemitones(std::string_view& text, std::string_view whole) {
     static constexpr int kLetters[] = {9, 11, 0, 2, 4, 5, 7};  // a to g
     if (text.empty() || text[0] < 'A' || (text[0] > 'G' && text[0] < 'a') || text[0] > 'g') {
         throw Malformed("pitch", whole);
     }
     const char letter = static_cast<char>(text[0] | 0x20);
-    int pitch_class = kLetters[letter - 'a'];
+    int semitones = kLetters[letter - 'a'];
     text.remove_prefix(1);
     if (!text.empty() && (text[0] == '#' || text[0] == 'b')) {
-        pitch_class += text[0] == '#' ? 1 : -1;
+        semitones += text[0] == '#' ? 1 : -1;
         text.remove_prefix(1);
     }
-    return (pitch_class + 12) % 12;
+    return semitones;
 }
 
 // The pitch of that pitch class in [lowest, lowest + 12).
-int InOctaveFrom(int pitch_class, int lowest) { return lowest + ((pitch_class - lowest) % 12 + 12) % 12; }
+int InOctaveFrom(int pitch_class, int lowest) {
+    return lowest + ((pitch_class - lowest) % 12 + 12) % 12;
+}
 
 std::vector<std::string_view> Tokens(std::string_view text) {
     std::vector<std::string_view> tokens;
@@ -89,17 +91,19 @@ std::vector<Note> Stepped(double length, std::string_view steps, double step_bea
 
 int ParsePitch(std::string_view name) {
     std::string_view rest = name;
-    const int pitch_class = TakePitchClass(rest, name);
+    const int semitones = TakeSemitones(rest, name);
     if (rest.size() != 1 || rest[0] < '0' || rest[0] > '9') throw Malformed("pitch", name);
-    return (rest[0] - '0' + 1) * 12 + pitch_class;
+    return (rest[0] - '0' + 1) * 12 + semitones;
 }
 
-double PitchToHz(double pitch) { return 440.0 * std::exp2((pitch - 69.0) / 12.0); }
+double PitchToHz(double pitch) {
+    return 440.0 * std::exp2((pitch - 69.0) / 12.0);
+}
 
 Chord ParseChordSymbol(std::string_view symbol) {
     std::string_view quality = symbol;
     Chord chord;
-    chord.root = TakePitchClass(quality, symbol);
+    chord.root = (TakeSemitones(quality, symbol) + 12) % 12;
     if (quality.empty()) {
         chord.intervals = {0, 4, 7};
     } else if (quality == "m") {

@@ -116,7 +116,8 @@ void WriteOggVorbis(const std::filesystem::path& path, const std::vector<Samples
             encoder.Encode(file.get(), channels, first, std::min(kBlock, frames - first));
         }
         encoder.Encode(file.get(), channels, frames, 0);
-        if (std::fflush(file.get()) != 0) throw std::runtime_error("could not write " + path.string());
+        if (std::fflush(file.get()) != 0)
+            throw std::runtime_error("could not write " + path.string());
     }
     std::filesystem::rename(partial, path);
 }

@@ -49,8 +49,8 @@ std::vector<Note> Joined(std::vector<Note> first, const std::vector<Note>& secon
 
 Song TitleSong() {
     constexpr double kBeats = 64;
-    const auto chords = Fits(ParseProgression("D A Bm G D A G A | Bm G D A Bm G Em A"), kBeats,
-                             "title chords");
+    const auto chords =
+        Fits(ParseProgression("D A Bm G D A G A | Bm G D A Bm G Em A"), kBeats, "title chords");
     const auto melody = Fits(ParseMelody(R"(
         f#5/1.5 e5/0.5 d5/1 a4/1 | c#5/1.5 d5/0.5 e5/2 | d5/1.5 c#5/0.5 b4/1 f#4/1 | g4/1 a4 b4 d5 |
         f#5/1.5 e5/0.5 d5/1 a5/1 | a5/1.5 g5/0.5 e5/2 | d5/1 e5 f#5 g5 | e5/3 r/1 |
@@ -76,8 +76,8 @@ Song TitleSong() {
 
 Song MenuSong() {
     constexpr double kBeats = 32;
-    const auto chords = Fits(ParseProgression("Fmaj7 Am7 Bbmaj7 C Fmaj7 Dm7 Gm7 Csus4"), kBeats,
-                             "menu chords");
+    const auto chords =
+        Fits(ParseProgression("Fmaj7 Am7 Bbmaj7 C Fmaj7 Dm7 Gm7 Csus4"), kBeats, "menu chords");
     const auto melody = Fits(ParseMelody(R"(
         a5/1.5 g5/0.5 f5/2 | e5/1 g5 c6/2 | d6/1.5 c6/0.5 a5/2 | g5/3 r/1 |
         a5/1.5 c6/0.5 f6/2 | e6/1 d6 a5/2 | bb5/1.5 a5/0.5 g5/1 d5 | f5/1 g5 e5/2)"),
@@ -95,8 +95,8 @@ Song MenuSong() {
 
 Song PlaySong() {
     constexpr double kBeats = 64;
-    const auto chords = Fits(ParseProgression("Am F C G Am F G E | Dm F Am G Dm F E E"), kBeats,
-                             "play chords");
+    const auto chords =
+        Fits(ParseProgression("Am F C G Am F G E | Dm F Am G Dm F E E"), kBeats, "play chords");
     const auto melody = Fits(ParseMelody(R"(
         a4/0.5 c5 e5 a5/1 g5/0.5 e5/1 | f5/0.5 e5 c5/1 a4 c5 | g4/0.5 c5 e5 g5/1 f5/0.5 e5/1 |
         d5/1.5 b4/0.5 g4/1 r/1 |
@@ -124,8 +124,7 @@ Song PlaySong() {
 Song DeathSong() {
     constexpr double kBeats = 32;
     // A lament: the bass falls step by step while the tune sinks from A to D.
-    const auto chords =
-        Fits(ParseProgression("Dm C Bb A Gm F A7 Dm"), kBeats, "death chords");
+    const auto chords = Fits(ParseProgression("Dm C Bb A Gm F A7 Dm"), kBeats, "death chords");
     const auto melody = Fits(ParseMelody(R"(
         a5/2 f5/1 e5 | e5/2 d5/1 c5 | d5/3 bb4/1 | c#5/2 a4/2 |
         bb5/2 a5/1 g5 | a5/2 f5/1 e5 | e5/2 c#5/2 | d5/4)"),
@@ -143,8 +142,7 @@ Song DeathSong() {
 
 Song WinSong() {
     constexpr double kBeats = 32;
-    const auto chords =
-        Fits(ParseProgression("C F C G | C F G C"), kBeats, "win chords");
+    const auto chords = Fits(ParseProgression("C F C G | C F G C"), kBeats, "win chords");
     const auto melody = Fits(ParseMelody(R"(
         c5/0.5 c5/0.25 c5 e5/1 g5/1.5 e5/0.5 | f5/0.5 a5 c6/2 a5/1 | g5/0.5 e5 g5 c6 e6/2 |
         d6/1.5 b5/0.5 g5/2 |
@@ -163,8 +161,7 @@ Song WinSong() {
         {BassLine(chords, "R-------R-------", 0.25, 36), Timpani(), 0.4f, 0, 0.3f, 0},
         {HeldChords(chords, 55), Pad(), 0.35f, 0, 0.35f, 0},
         {BassLine(chords, "R.R.O.R.R.R.O.F.", 0.25, 36), Bass(), 0.55f, 0, 0.05f, 0},
-        {Softer(Arpeggio(chords, "0123456501234565", 0.25, 67), 0.5f), Bell(), 0.4f, 0.4f, 0.3f,
-         0},
+        {Softer(Arpeggio(chords, "0123456501234565", 0.25, 67), 0.5f), Bell(), 0.4f, 0.4f, 0.3f, 0},
         {Rhythm("X.......X.......", 0.25, kBeats), Kick(), 0.7f, 0, 0, 0},
         {Rhythm("....X.......X.xx", 0.25, kBeats), Snare(), 0.5f, 0, 0.2f, 0},
         {Rhythm("X", 16, kBeats), Crash(), 0.4f, 0.3f, 0.25f, 0},

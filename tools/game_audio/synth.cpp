@@ -37,9 +37,13 @@ double PolyBlep(double phase, double step) {
     return 0.0;
 }
 
-double Wrap(double phase) { return phase - std::floor(phase); }
+double Wrap(double phase) {
+    return phase - std::floor(phase);
+}
 
-double StartPhase(std::uint32_t seed) { return (Noise(seed).Next() + 1.0f) * 0.5; }
+double StartPhase(std::uint32_t seed) {
+    return (Noise(seed).Next() + 1.0f) * 0.5;
+}
 
 // A slow pitch wobble that sets in after a delay, as singers and players do.
 double Vibrato(double t, double delay, double depth, double rate) {
@@ -205,8 +209,8 @@ Voice Bass() {
             const double t = static_cast<double>(i) * kDt;
             const double step = hz * kDt;
             if (i % 16 == 0) filter.SetCutoff(180.0 + 1600.0 * std::exp(-t / 0.09), 0.9);
-            const float osc = 0.6f * Saw(phase, step) +
-                              0.7f * static_cast<float>(std::sin(kTwoPi * phase));
+            const float osc =
+                0.6f * Saw(phase, step) + 0.7f * static_cast<float>(std::sin(kTwoPi * phase));
             out[i] = filter.Process(osc) * static_cast<float>(env.At(t, seconds) * velocity * 0.6);
             phase = Wrap(phase + step);
         }

@@ -70,12 +70,12 @@ float Saw(double phase, double step);
 float Pulse(double phase, double step, double duty);
 
 // The instruments.
-Voice Lead();        // a warm pulse lead with delayed vibrato
-Voice Flute();       // a soft, breathy sine lead
-Voice Brass();       // detuned saws whose filter opens on each note
-Voice Pad();         // slow, detuned saw chords
-Voice Bass();        // a plucked, filtered saw with a sine below
-Voice Bell();        // a frequency-modulated bell for arpeggios
+Voice Lead();   // a warm pulse lead with delayed vibrato
+Voice Flute();  // a soft, breathy sine lead
+Voice Brass();  // detuned saws whose filter opens on each note
+Voice Pad();    // slow, detuned saw chords
+Voice Bass();   // a plucked, filtered saw with a sine below
+Voice Bell();   // a frequency-modulated bell for arpeggios
 Voice Kick();
 Voice Snare();
 Voice HiHat(double decay_seconds);
