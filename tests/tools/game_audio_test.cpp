@@ -1,5 +1,6 @@
 // The notation and mixing of the tool that writes the game's music.
 #include <cmath>
+#include <numbers>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 
 #include "tools/game_audio/mix.h"
 #include "tools/game_audio/notation.h"
+#include "tools/game_audio/synth.h"
 
 namespace velorin::game_audio {
 namespace {
@@ -133,6 +135,13 @@ TEST(NotationTest, PatternsRepeatOverTheLengthAndTiesHoldNotes) {
     // Tone 3 of a triad is its root an octave up, tone 5 its fifth; the tie
     // after a rest holds nothing.
     EXPECT_EQ(arpeggio, (std::vector<int>{60, 64, 67, 72, 79}));
+}
+
+TEST(SynthTest, TheTableSineFollowsTheSineFunction) {
+    for (double cycles = -3.0; cycles < 3.0; cycles += 0.001237) {
+        EXPECT_NEAR(Sine(cycles), std::sin(2.0 * std::numbers::pi * cycles), 1e-6) << cycles;
+    }
+    EXPECT_NEAR(Sine(12345.25), 1.0, 1e-6);
 }
 
 // A voice that sounds a constant 1 for a tenth of a second, whatever the note.

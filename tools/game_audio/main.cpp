@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 
 // Music peaks below the effects, which play on top of it.
 constexpr float kMusicPeak = 0.7f;
-constexpr float kMusicQuality = 0.2f;
+constexpr float kMusicQuality = 0.0f;
 constexpr float kSoundQuality = 0.4f;
 
 void WriteSong(const fs::path& path, const Song& song) {

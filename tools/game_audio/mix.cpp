@@ -146,9 +146,9 @@ Stereo RenderLoop(const Song& song, float peak) {
             }
             const Samples sound = track.voice(PitchToHz(note.pitch), note.length * 60.0 / song.bpm,
                                               note.velocity, ++seed);
-            const auto start = static_cast<std::size_t>(std::llround(note.start * frames_per_beat));
-            for (std::size_t i = 0; i < sound.size(); ++i) {
-                const std::size_t at = (start + i) % frames;
+            std::size_t at = static_cast<std::size_t>(std::llround(note.start * frames_per_beat));
+            for (std::size_t i = 0; i < sound.size(); ++i, ++at) {
+                if (at == frames) at = 0;
                 out.left[at] += sound[i] * left_gain;
                 out.right[at] += sound[i] * right_gain;
                 reverb_send[at] += sound[i] * track.gain * track.reverb;

@@ -62,14 +62,14 @@ Song TitleSong() {
     Song song{100, kBeats, {}};
     song.tracks = {
         {melody.notes, Lead(), 0.55f, 0.1f, 0.25f, 0.25f},
-        {HeldChords(chords, 54), Pad(), 0.5f, -0.2f, 0.4f, 0},
-        {BassLine(chords, "RRRRRROR", 0.5, 38), Bass(), 0.6f, 0, 0.05f, 0},
+        {HeldChords(chords, 54), Pad(), 0.25f, -0.2f, 0.4f, 0},
+        {BassLine(chords, "RRRRRROR", 0.5, 38), Bass(), 1.2f, 0, 0.05f, 0},
         {Softer(Between(arpeggio, 32, kBeats), 0.55f), Bell(), 0.5f, 0.4f, 0.3f, 0},
-        {Rhythm("X.......x.x.....", 0.25, kBeats), Kick(), 0.8f, 0, 0, 0},
+        {Rhythm("X.......x.x.....", 0.25, kBeats), Kick(), 1.0f, 0, 0, 0},
         {Joined(Between(Rhythm("....X.......X...", 0.25, kBeats), 0, kBeats - 4),
                 Shifted(fill, kBeats - 4)),
-         Snare(), 0.5f, 0.05f, 0.15f, 0},
-        {Rhythm("X.x.X.x.X.x.X.x.", 0.25, kBeats), HiHat(0.03), 0.35f, 0.3f, 0, 0},
+         Snare(), 1.2f, 0.05f, 0.15f, 0},
+        {Rhythm("X.x.X.x.X.x.X.x.", 0.25, kBeats), HiHat(0.03), 0.8f, 0.3f, 0, 0},
     };
     return song;
 }
@@ -85,10 +85,10 @@ Song MenuSong() {
     Song song{80, kBeats, {}};
     song.tracks = {
         {Softer(melody.notes, 0.8f), Flute(), 0.45f, 0.15f, 0.45f, 0.2f},
-        {HeldChords(chords, 53), Pad(), 0.45f, -0.15f, 0.5f, 0},
+        {HeldChords(chords, 53), Pad(), 0.25f, -0.15f, 0.5f, 0},
         {Softer(Arpeggio(chords, "01230123", 0.5, 60), 0.6f), Bell(), 0.55f, -0.35f, 0.4f, 0.15f},
-        {BassLine(chords, "R-------F---R---", 0.25, 36), Bass(), 0.45f, 0, 0.1f, 0},
-        {Rhythm("..x...x...x...x.", 0.25, kBeats), Shaker(), 0.4f, 0.35f, 0.2f, 0},
+        {BassLine(chords, "R-------F---R---", 0.25, 36), Bass(), 0.8f, 0, 0.1f, 0},
+        {Rhythm("..x...x...x...x.", 0.25, kBeats), Shaker(), 0.6f, 0.35f, 0.2f, 0},
     };
     return song;
 }
@@ -109,14 +109,14 @@ Song PlaySong() {
     Song song{126, kBeats, {}};
     song.tracks = {
         {melody.notes, Lead(), 0.5f, 0.1f, 0.2f, 0.3f},
-        {HeldChords(chords, 52), Pad(), 0.4f, -0.25f, 0.35f, 0},
-        {BassLine(chords, "R.RO.RR.R.RO.RFR", 0.25, 33), Bass(), 0.65f, 0, 0, 0},
+        {HeldChords(chords, 52), Pad(), 0.2f, -0.25f, 0.35f, 0},
+        {BassLine(chords, "R.RO.RR.R.RO.RFR", 0.25, 33), Bass(), 1.2f, 0, 0, 0},
         {Softer(Between(Arpeggio(chords, "0120120120120123", 0.25, 64), 32, kBeats), 0.5f), Bell(),
          0.45f, 0.45f, 0.25f, 0.1f},
         {Rhythm("X...X...X...X.x.", 0.25, kBeats), Kick(), 0.85f, 0, 0, 0},
-        {Rhythm("....X.......X..x", 0.25, kBeats), Snare(), 0.5f, -0.05f, 0.15f, 0},
-        {Rhythm("x.X.x.X.x.X.x.Xx", 0.25, kBeats), HiHat(0.025), 0.35f, 0.3f, 0, 0},
-        {Rhythm("X", 16, kBeats), Crash(), 0.35f, -0.4f, 0.2f, 0},
+        {Rhythm("....X.......X..x", 0.25, kBeats), Snare(), 1.1f, -0.05f, 0.15f, 0},
+        {Rhythm("x.X.x.X.x.X.x.Xx", 0.25, kBeats), HiHat(0.025), 0.8f, 0.3f, 0, 0},
+        {Rhythm("X", 16, kBeats), Crash(), 0.7f, -0.4f, 0.2f, 0},
     };
     return song;
 }
@@ -132,8 +132,8 @@ Song DeathSong() {
     Song song{72, kBeats, {}};
     song.tracks = {
         {melody.notes, Flute(), 0.5f, 0.1f, 0.55f, 0.15f},
-        {HeldChords(chords, 50), Pad(), 0.5f, -0.1f, 0.6f, 0},
-        {BassLine(chords, "R---------------", 0.25, 33), Bass(), 0.5f, 0, 0.2f, 0},
+        {HeldChords(chords, 50), Pad(), 0.35f, -0.1f, 0.6f, 0},
+        {BassLine(chords, "R---------------", 0.25, 33), Bass(), 0.8f, 0, 0.2f, 0},
         {Softer(Arpeggio(chords, "0.1.2.1.", 0.5, 57), 0.4f), Bell(), 0.5f, -0.4f, 0.5f, 0},
         {Rhythm("X...............", 0.25, kBeats, ParsePitch("d2")), Timpani(), 0.45f, 0, 0.4f, 0},
     };
@@ -159,12 +159,12 @@ Song WinSong() {
         {melody.notes, Brass(), 0.55f, 0.15f, 0.3f, 0},
         {harmony, Brass(), 0.4f, -0.25f, 0.3f, 0},
         {BassLine(chords, "R-------R-------", 0.25, 36), Timpani(), 0.4f, 0, 0.3f, 0},
-        {HeldChords(chords, 55), Pad(), 0.35f, 0, 0.35f, 0},
-        {BassLine(chords, "R.R.O.R.R.R.O.F.", 0.25, 36), Bass(), 0.55f, 0, 0.05f, 0},
-        {Softer(Arpeggio(chords, "0123456501234565", 0.25, 67), 0.5f), Bell(), 0.4f, 0.4f, 0.3f, 0},
-        {Rhythm("X.......X.......", 0.25, kBeats), Kick(), 0.7f, 0, 0, 0},
-        {Rhythm("....X.......X.xx", 0.25, kBeats), Snare(), 0.5f, 0, 0.2f, 0},
-        {Rhythm("X", 16, kBeats), Crash(), 0.4f, 0.3f, 0.25f, 0},
+        {HeldChords(chords, 55), Pad(), 0.2f, 0, 0.35f, 0},
+        {BassLine(chords, "R.R.O.R.R.R.O.F.", 0.25, 36), Bass(), 0.9f, 0, 0.05f, 0},
+        {Softer(Arpeggio(chords, "0123456501234565", 0.25, 67), 0.5f), Bell(), 0.3f, 0.4f, 0.3f, 0},
+        {Rhythm("X.......X.......", 0.25, kBeats), Kick(), 0.9f, 0, 0, 0},
+        {Rhythm("....X.......X.xx", 0.25, kBeats), Snare(), 0.9f, 0, 0.2f, 0},
+        {Rhythm("X", 16, kBeats), Crash(), 0.8f, 0.3f, 0.25f, 0},
     };
     return song;
 }

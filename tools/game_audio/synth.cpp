@@ -1,6 +1,7 @@
 #include "tools/game_audio/synth.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -49,7 +50,7 @@ double StartPhase(std::uint32_t seed) {
 double Vibrato(double t, double delay, double depth, double rate) {
     if (t < delay) return 1.0;
     const double fade_in = std::min(1.0, (t - delay) / 0.3);
-    return 1.0 + depth * fade_in * std::sin(kTwoPi * rate * t);
+    return 1.0 + depth * fade_in * Sine(rate * t);
 }
 
 // A struck sound: the signal at each time, over a fixed length with a smooth end.
@@ -105,6 +106,21 @@ float HighPass::Process(float in) {
     return last_out_;
 }
 
+double Sine(double cycles) {
+    constexpr std::size_t kSize = 4096;
+    static const auto table = [] {
+        std::array<double, kSize + 1> values{};
+        for (std::size_t i = 0; i <= kSize; ++i) {
+            values[i] = std::sin(kTwoPi * static_cast<double>(i) / kSize);
+        }
+        return values;
+    }();
+    const double position = Wrap(cycles) * kSize;
+    const auto index = std::min(static_cast<std::size_t>(position), kSize - 1);
+    const double fraction = position - static_cast<double>(index);
+    return table[index] + (table[index + 1] - table[index]) * fraction;
+}
+
 float Saw(double phase, double step) {
     return static_cast<float>(2.0 * phase - 1.0 - PolyBlep(phase, step));
 }
@@ -142,9 +158,7 @@ Voice Flute() {
         for (std::size_t i = 0; i < out.size(); ++i) {
             const double t = static_cast<double>(i) * kDt;
             const double level = env.At(t, seconds);
-            const double angle = kTwoPi * phase;
-            const double tone =
-                std::sin(angle) + 0.18 * std::sin(2.0 * angle) + 0.06 * std::sin(3.0 * angle);
+            const double tone = Sine(phase) + 0.18 * Sine(2.0 * phase) + 0.06 * Sine(3.0 * phase);
             const double breath = 0.05 * breath_filter.Process(noise.Next());
             out[i] = static_cast<float>((tone + breath) * level * velocity * 0.5);
             phase = Wrap(phase + hz * Vibrato(t, 0.2, 0.005, 4.8) * kDt);
@@ -209,8 +223,7 @@ Voice Bass() {
             const double t = static_cast<double>(i) * kDt;
             const double step = hz * kDt;
             if (i % 16 == 0) filter.SetCutoff(180.0 + 1600.0 * std::exp(-t / 0.09), 0.9);
-            const float osc =
-                0.6f * Saw(phase, step) + 0.7f * static_cast<float>(std::sin(kTwoPi * phase));
+            const float osc = 0.6f * Saw(phase, step) + 0.7f * static_cast<float>(Sine(phase));
             out[i] = filter.Process(osc) * static_cast<float>(env.At(t, seconds) * velocity * 0.6);
             phase = Wrap(phase + step);
         }
@@ -222,9 +235,9 @@ Voice Bell() {
     return [](double hz, double, float velocity, std::uint32_t) {
         return Struck(1.4, [=](double t) {
             const double index = 1.8 * std::exp(-t / 0.12) + 0.25;
-            const double modulator = std::sin(kTwoPi * 2.0 * hz * t);
+            const double modulator = Sine(2.0 * hz * t);
             const double attack = std::min(1.0, t / 0.002);
-            return std::sin(kTwoPi * hz * t + index * modulator) * attack * std::exp(-t / 0.45) *
+            return Sine(hz * t + index * modulator / kTwoPi) * attack * std::exp(-t / 0.45) *
                    velocity * 0.35;
         });
     };
@@ -237,7 +250,7 @@ Voice Kick() {
         return Struck(0.45, [=](double t) mutable {
             const double hz = 45.0 + 95.0 * std::exp(-t / 0.035);
             phase += hz * kDt;
-            const double body = std::sin(kTwoPi * phase) * std::exp(-t / 0.25);
+            const double body = Sine(phase) * std::exp(-t / 0.25);
             const double click = 0.3 * noise.Next() * std::exp(-t / 0.003);
             return (body + click) * velocity * 0.9;
         });
@@ -249,7 +262,7 @@ Voice Snare() {
         Noise noise(seed);
         HighPass filter(1200.0);
         return Struck(0.3, [=](double t) mutable {
-            const double tone = 0.5 * std::sin(kTwoPi * 185.0 * t) * std::exp(-t / 0.06);
+            const double tone = 0.5 * Sine(185.0 * t) * std::exp(-t / 0.06);
             const double rattle = 0.8 * filter.Process(noise.Next()) * std::exp(-t / 0.11);
             return (tone + rattle) * velocity * 0.6;
         });
@@ -263,7 +276,7 @@ Voice HiHat(double decay_seconds) {
         HighPass second(7000.0);
         return Struck(decay_seconds * 6.0, [=](double t) mutable {
             return second.Process(first.Process(noise.Next())) * std::exp(-t / decay_seconds) *
-                   velocity * 0.5;
+                   velocity * 1.2;
         });
     };
 }
@@ -274,7 +287,7 @@ Voice Shaker() {
         HighPass filter(5000.0);
         return Struck(0.2, [=](double t) mutable {
             const double swell = t < 0.03 ? t / 0.03 : std::exp(-(t - 0.03) / 0.05);
-            return filter.Process(noise.Next()) * swell * velocity * 0.3;
+            return filter.Process(noise.Next()) * swell * velocity;
         });
     };
 }
@@ -295,9 +308,7 @@ Voice Timpani() {
         double phase = 0;
         return Struck(2.0, [=](double t) mutable {
             phase += hz * (1.0 + 0.03 * std::exp(-t / 0.05)) * kDt;
-            const double angle = kTwoPi * phase;
-            const double tone =
-                std::sin(angle) + 0.5 * std::sin(1.5 * angle) + 0.25 * std::sin(2.0 * angle);
+            const double tone = Sine(phase) + 0.5 * Sine(1.5 * phase) + 0.25 * Sine(2.0 * phase);
             const double hit = 0.3 * noise.Next() * std::exp(-t / 0.01);
             return (tone * std::exp(-t / 0.5) + hit) * velocity * 0.5;
         });

@@ -64,6 +64,10 @@ class HighPass {
     float last_in_ = 0, last_out_ = 0;
 };
 
+// sin(2 pi cycles) from a table, about twice as fast as std::sin
+// and within 1e-6 of it: the voices need millions of sines per tune.
+double Sine(double cycles);
+
 // Band-limited sawtooth of phase in [0, 1) advancing by step per sample.
 float Saw(double phase, double step);
 // Band-limited pulse with the given duty cycle.
