@@ -14,7 +14,11 @@ namespace {
 
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
 constexpr double kDt = 1.0 / kSampleRate;
-constexpr float kPeak = 0.85f;
+// Peaks that give the three effects about the same loudness (the jump's pulse
+// wave is far denser than the chime), a little above the music's.
+constexpr float kJumpPeak = 0.3f;
+constexpr float kGoodPeak = 0.6f;
+constexpr float kBadPeak = 0.5f;
 
 Samples Silence(double seconds) {
     return Samples(static_cast<std::size_t>(std::lround(seconds * kSampleRate)), 0.0f);
@@ -44,7 +48,7 @@ Samples JumpSound() {
         phase += step;
         phase -= std::floor(phase);
     }
-    Normalize({&out}, kPeak);
+    Normalize({&out}, kJumpPeak);
     return out;
 }
 
@@ -66,7 +70,7 @@ Samples GoodSound() {
         out[i] =
             static_cast<float>((0.7 * chime(first, t) + chime(second, t - kSecondNote)) * edges);
     }
-    Normalize({&out}, kPeak);
+    Normalize({&out}, kGoodPeak);
     return out;
 }
 
@@ -90,7 +94,7 @@ Samples BadSound() {
         phase += step;
         phase -= std::floor(phase);
     }
-    Normalize({&out}, kPeak);
+    Normalize({&out}, kBadPeak);
     return out;
 }
 

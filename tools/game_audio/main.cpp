@@ -19,7 +19,7 @@ using namespace velorin::game_audio;
 namespace fs = std::filesystem;
 
 // Music peaks below the effects, which play on top of it.
-constexpr float kMusicPeak = 0.7f;
+constexpr float kMusicPeak = 0.6f;
 constexpr float kMusicQuality = 0.0f;
 constexpr float kSoundQuality = 0.4f;
 
