@@ -103,19 +103,23 @@ class AudioTest : public ::testing::Test {
     test::ScopedWorkingDirectory cwd_;
 };
 
-// Every step of the mixer's music stream that differs from the one before, as
-// (length of the playing music, fading), watched until done holds.
-std::vector<std::pair<double, Mix_Fading>> WatchMusic(const std::function<bool()>& done) {
-    std::vector<std::pair<double, Mix_Fading>> steps;
+using MusicStep = std::pair<double, Mix_Fading>;  // length of the playing music, fading
+
+// Every step of the mixer's music stream that differs from the one before, until
+// the music of that length plays without fading. Silence between two musics is
+// left out.
+std::vector<MusicStep> WatchMusicUntilSettledOn(double length) {
+    std::vector<MusicStep> steps;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!done() && std::chrono::steady_clock::now() < end) {
+    while (std::chrono::steady_clock::now() < end) {
         // The audio thread may change the stream between the two questions; a
         // length that changed meanwhile is asked again.
-        const double length = PlayingLength();
+        const double playing = PlayingLength();
         const Mix_Fading fading = Mix_FadingMusic();
-        if (PlayingLength() != length) continue;
-        const std::pair step{length, fading};
-        if (steps.empty() || steps.back() != step) steps.push_back(step);
+        if (PlayingLength() != playing) continue;
+        const MusicStep step{playing, fading};
+        if (playing != 0 && (steps.empty() || steps.back() != step)) steps.push_back(step);
+        if (step == MusicStep{length, MIX_NO_FADING}) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return steps;
@@ -296,15 +300,10 @@ TEST_F(AudioTest, ASwitchFadesOutThenInWithoutHoldingTheCaller) {
     EXPECT_EQ(Mix_FadingMusic(), MIX_FADING_OUT);
     EXPECT_EQ(audio.GetCurrentMusicTitle(), "AUDIO_MUSIC_MENU title");
 
-    auto steps = WatchMusic(
-        [] { return PlayingLength() == kMenuSeconds && Mix_FadingMusic() == MIX_NO_FADING; });
-    steps.emplace_back(PlayingLength(), Mix_FadingMusic());
-    // Between the two the stream may be silent for a moment.
-    std::erase(steps, std::pair{0.0, MIX_NO_FADING});
-    const std::vector<std::pair<double, Mix_Fading>> expected = {{kTitleSeconds, MIX_FADING_OUT},
-                                                                 {kMenuSeconds, MIX_FADING_IN},
-                                                                 {kMenuSeconds, MIX_NO_FADING}};
-    EXPECT_EQ(steps, expected);
+    const std::vector<MusicStep> expected = {{kTitleSeconds, MIX_FADING_OUT},
+                                             {kMenuSeconds, MIX_FADING_IN},
+                                             {kMenuSeconds, MIX_NO_FADING}};
+    EXPECT_EQ(WatchMusicUntilSettledOn(kMenuSeconds), expected);
 }
 
 TEST_F(AudioTest, ASecondSwitchDuringTheFadeOutReplacesTheWaitingMusic) {
@@ -315,14 +314,11 @@ TEST_F(AudioTest, ASecondSwitchDuringTheFadeOutReplacesTheWaitingMusic) {
     audio.PlayMusic(proto::AUDIO_MUSIC_PLAY);
     EXPECT_EQ(audio.GetCurrentMusicTitle(), "AUDIO_MUSIC_PLAY title");
 
-    auto steps = WatchMusic(
-        [] { return PlayingLength() == kPlaySeconds && Mix_FadingMusic() == MIX_NO_FADING; });
-    steps.emplace_back(PlayingLength(), Mix_FadingMusic());
-    std::erase(steps, std::pair{0.0, MIX_NO_FADING});
-    const std::vector<std::pair<double, Mix_Fading>> expected = {{kTitleSeconds, MIX_FADING_OUT},
-                                                                 {kPlaySeconds, MIX_FADING_IN},
-                                                                 {kPlaySeconds, MIX_NO_FADING}};
-    EXPECT_EQ(steps, expected);
+    // The menu music never starts.
+    const std::vector<MusicStep> expected = {{kTitleSeconds, MIX_FADING_OUT},
+                                             {kPlaySeconds, MIX_FADING_IN},
+                                             {kPlaySeconds, MIX_NO_FADING}};
+    EXPECT_EQ(WatchMusicUntilSettledOn(kPlaySeconds), expected);
 }
 
 TEST_F(AudioTest, FadeZeroSwitchesAtOnce) {

@@ -64,6 +64,17 @@ Samples Struck(double seconds, Signal signal) {
     return out;
 }
 
+// A held sound: signal(frame, time, envelope level) for as long as the envelope lasts.
+template <typename Signal>
+Samples Held(const Envelope& envelope, double seconds, Signal signal) {
+    Samples out(FramesOf(envelope.Length(seconds)));
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const double t = static_cast<double>(i) * kDt;
+        out[i] = static_cast<float>(signal(i, t, envelope.At(t, seconds)));
+    }
+    return out;
+}
+
 }  // namespace
 
 double Envelope::At(double t, double held) const {
@@ -131,103 +142,81 @@ float Pulse(double phase, double step, double duty) {
 
 Voice Lead() {
     return [](double hz, double seconds, float velocity, std::uint32_t seed) {
-        const Envelope env{0.008, 0.18, 0.7, 0.12};
-        Samples out(FramesOf(env.Length(seconds)));
         LowPass filter;
         double phase = StartPhase(seed);
-        for (std::size_t i = 0; i < out.size(); ++i) {
-            const double t = static_cast<double>(i) * kDt;
-            const double level = env.At(t, seconds);
+        return Held({0.008, 0.18, 0.7, 0.12}, seconds, [&](std::size_t i, double t, double level) {
             const double step = hz * Vibrato(t, 0.15, 0.006, 5.3) * kDt;
             if (i % 16 == 0) filter.SetCutoff(hz * 2.0 + 2600.0 * level, 0.8);
             const float osc = 0.6f * Pulse(phase, step, 0.3) + 0.4f * Saw(phase, step);
-            out[i] = filter.Process(osc) * static_cast<float>(level * velocity * 0.45);
             phase = Wrap(phase + step);
-        }
-        return out;
+            return filter.Process(osc) * level * velocity * 0.45;
+        });
     };
 }
 
 Voice Flute() {
     return [](double hz, double seconds, float velocity, std::uint32_t seed) {
-        const Envelope env{0.07, 0.2, 0.85, 0.35};
-        Samples out(FramesOf(env.Length(seconds)));
         Noise noise(seed);
         HighPass breath_filter(3000.0);
         double phase = StartPhase(seed);
-        for (std::size_t i = 0; i < out.size(); ++i) {
-            const double t = static_cast<double>(i) * kDt;
-            const double level = env.At(t, seconds);
+        return Held({0.07, 0.2, 0.85, 0.35}, seconds, [&](std::size_t, double t, double level) {
             const double tone = Sine(phase) + 0.18 * Sine(2.0 * phase) + 0.06 * Sine(3.0 * phase);
             const double breath = 0.05 * breath_filter.Process(noise.Next());
-            out[i] = static_cast<float>((tone + breath) * level * velocity * 0.5);
             phase = Wrap(phase + hz * Vibrato(t, 0.2, 0.005, 4.8) * kDt);
-        }
-        return out;
+            return (tone + breath) * level * velocity * 0.5;
+        });
     };
 }
 
 Voice Brass() {
     return [](double hz, double seconds, float velocity, std::uint32_t seed) {
-        const Envelope env{0.025, 0.2, 0.8, 0.12};
+        // The filter opens with a bite at each note's start, as a horn's tone does.
         const Envelope bite{0.04, 0.3, 0.35, 0.12};
-        Samples out(FramesOf(env.Length(seconds)));
         LowPass filter;
         double low = StartPhase(seed);
         double high = StartPhase(seed + 1);
-        for (std::size_t i = 0; i < out.size(); ++i) {
-            const double t = static_cast<double>(i) * kDt;
-            const double level = env.At(t, seconds);
+        return Held({0.025, 0.2, 0.8, 0.12}, seconds, [&](std::size_t i, double t, double level) {
             if (i % 16 == 0) filter.SetCutoff(hz * 1.5 + 3800.0 * bite.At(t, seconds), 0.9);
             const double vibrato = Vibrato(t, 0.25, 0.004, 5.0);
             const double step_low = hz * 0.9975 * vibrato * kDt;
             const double step_high = hz * 1.0025 * vibrato * kDt;
             const float osc = 0.5f * (Saw(low, step_low) + Saw(high, step_high));
-            out[i] = filter.Process(osc) * static_cast<float>(level * velocity * 0.5);
             low = Wrap(low + step_low);
             high = Wrap(high + step_high);
-        }
-        return out;
+            return filter.Process(osc) * level * velocity * 0.5;
+        });
     };
 }
 
 Voice Pad() {
     return [](double hz, double seconds, float velocity, std::uint32_t seed) {
-        const Envelope env{0.45, 0.6, 0.8, 0.9};
-        Samples out(FramesOf(env.Length(seconds)));
         constexpr double kDetune[] = {0.9942, 1.0, 1.0058};
         double phases[] = {StartPhase(seed), StartPhase(seed + 1), StartPhase(seed + 2)};
         LowPass filter;
         filter.SetCutoff(1500.0, 0.6);
-        for (std::size_t i = 0; i < out.size(); ++i) {
-            const double t = static_cast<double>(i) * kDt;
+        return Held({0.45, 0.6, 0.8, 0.9}, seconds, [&](std::size_t, double, double level) {
             float osc = 0;
             for (int v = 0; v < 3; ++v) {
                 const double step = hz * kDetune[v] * kDt;
                 osc += Saw(phases[v], step);
                 phases[v] = Wrap(phases[v] + step);
             }
-            out[i] = filter.Process(osc) * static_cast<float>(env.At(t, seconds) * velocity * 0.2);
-        }
-        return out;
+            return filter.Process(osc) * level * velocity * 0.2;
+        });
     };
 }
 
 Voice Bass() {
     return [](double hz, double seconds, float velocity, std::uint32_t) {
-        const Envelope env{0.004, 0.25, 0.75, 0.06};
-        Samples out(FramesOf(env.Length(seconds)));
         LowPass filter;
         double phase = 0;
-        for (std::size_t i = 0; i < out.size(); ++i) {
-            const double t = static_cast<double>(i) * kDt;
+        return Held({0.004, 0.25, 0.75, 0.06}, seconds, [&](std::size_t i, double t, double level) {
             const double step = hz * kDt;
             if (i % 16 == 0) filter.SetCutoff(180.0 + 1600.0 * std::exp(-t / 0.09), 0.9);
             const float osc = 0.6f * Saw(phase, step) + 0.7f * static_cast<float>(Sine(phase));
-            out[i] = filter.Process(osc) * static_cast<float>(env.At(t, seconds) * velocity * 0.6);
             phase = Wrap(phase + step);
-        }
-        return out;
+            return filter.Process(osc) * level * velocity * 0.6;
+        });
     };
 }
 
