@@ -8,22 +8,15 @@ namespace velorin::game_audio {
 
 namespace {
 
-// The parts of a tune must fill the loop exactly, or it would stumble when it repeats.
-Phrase Fits(Phrase phrase, double beats, std::string_view part) {
-    if (phrase.length != beats) {
-        throw std::runtime_error(std::string(part) + " lasts " + std::to_string(phrase.length) +
+// The parts of a tune (a Phrase or a Progression) must fill the loop exactly, or
+// it would stumble when it repeats.
+template <typename Part>
+Part Fits(Part part, double beats, std::string_view name) {
+    if (part.length != beats) {
+        throw std::runtime_error(std::string(name) + " lasts " + std::to_string(part.length) +
                                  " beats instead of " + std::to_string(beats));
     }
-    return phrase;
-}
-
-Progression Fits(Progression progression, double beats, std::string_view part) {
-    if (progression.length != beats) {
-        throw std::runtime_error(std::string(part) + " lasts " +
-                                 std::to_string(progression.length) + " beats instead of " +
-                                 std::to_string(beats));
-    }
-    return progression;
+    return part;
 }
 
 std::vector<Note> Softer(std::vector<Note> notes, float velocity) {
