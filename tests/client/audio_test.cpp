@@ -363,6 +363,25 @@ TEST_F(AudioTest, AMusicThatCannotStartThrowsAndKeepsTheTitle) {
     EXPECT_EQ(audio.GetCurrentMusicTitle(), "AUDIO_MUSIC_TITLE title");
 }
 
+// A music that waited for the fade-out starts after the call has returned, so
+// its failure can only be logged; it then leaves no current music.
+TEST_F(AudioTest, AWaitingMusicThatCannotStartIsLoggedAndLeavesNoTitle) {
+    Audio audio(Description(0.3));
+    PlaySettled(audio, proto::AUDIO_MUSIC_TITLE);
+    const LogMark mark;
+    audio.PlayMusic(proto::AUDIO_MUSIC_MENU);
+    ASSERT_EQ(Mix_FadingMusic(), MIX_FADING_OUT);
+    // Closing the device halts the old music at once and refuses the new one.
+    Mix_CloseAudio();
+    const std::string failure =
+        "Failed to play music AUDIO_MUSIC_MENU (Audio device hasn't been opened).";
+    ASSERT_TRUE(WaitUntil([&] { return mark.Count(failure) == 1; }));
+    EXPECT_EQ(mark.Lines().size(), 1u);
+    EXPECT_EQ(mark.Lines()[0].level, kErrorLevel);
+    EXPECT_EQ(audio.GetCurrentMusicTitle(), "");
+    EXPECT_EQ(audio.GetCurrentMusicAuthor(), "");
+}
+
 TEST_F(AudioTest, SoundsPlayOnceAndProblemsAreOnlyLogged) {
     Audio audio(Description(0.2));
     const LogMark mark;
