@@ -18,8 +18,8 @@ bool OldMusicFadingOut() {
 
 }  // namespace
 
-MusicSwitcher::MusicSwitcher(LateFailure on_late_failure)
-    : on_late_failure_(std::move(on_late_failure)) {}
+MusicSwitcher::MusicSwitcher(LateFailure on_late_failure, FadeIn fade_in)
+    : on_late_failure_(std::move(on_late_failure)), fade_in_(std::move(fade_in)) {}
 
 MusicSwitcher::~MusicSwitcher() {
     Stop();
@@ -31,7 +31,7 @@ std::optional<std::string> MusicSwitcher::Switch(Mix_Music* next, int ms, int ke
     Mix_FadeOutMusic(ms);
     if (next == nullptr) return std::nullopt;
     if (!OldMusicFadingOut()) {
-        if (Mix_FadeInMusic(next, -1, ms) != 0) return std::string(Mix_GetError());
+        if (fade_in_(next, -1, ms) != 0) return std::string(Mix_GetError());
         return std::nullopt;
     }
     waiting_ = Start{next, ms, key};
@@ -61,7 +61,7 @@ void MusicSwitcher::Run() {
             // Nothing else can start a music meanwhile (that takes the lock), so
             // this fade-in does not wait.
             const Start start = *std::exchange(waiting_, std::nullopt);
-            if (Mix_FadeInMusic(start.music, -1, start.ms) != 0) {
+            if (fade_in_(start.music, -1, start.ms) != 0) {
                 on_late_failure_(start.key, Mix_GetError());
             }
         }

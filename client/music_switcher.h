@@ -24,8 +24,11 @@ class MusicSwitcher {
     // to wait fails; gets the key given to Switch and SDL's error text. It must not
     // call back into the switcher.
     using LateFailure = std::function<void(int key, const std::string& error)>;
+    // Starts a music as Mix_FadeInMusic does: 0 on success, else -1 with SDL's
+    // error set. Tests replace it to make a start fail.
+    using FadeIn = std::function<int(Mix_Music* music, int loops, int ms)>;
 
-    explicit MusicSwitcher(LateFailure on_late_failure);
+    explicit MusicSwitcher(LateFailure on_late_failure, FadeIn fade_in = &Mix_FadeInMusic);
     ~MusicSwitcher();
     MusicSwitcher(const MusicSwitcher&) = delete;
     MusicSwitcher& operator=(const MusicSwitcher&) = delete;
@@ -50,6 +53,7 @@ class MusicSwitcher {
     void Run();
 
     LateFailure on_late_failure_;
+    FadeIn fade_in_;
     std::mutex mutex_;
     std::condition_variable wake_;
     std::optional<Start> waiting_;

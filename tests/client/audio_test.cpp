@@ -22,6 +22,7 @@ namespace {
 
 using test::ErrorOf;
 using test::LogMark;
+using test::PlayingLength;
 using test::WaitUntil;
 
 // The test musics differ in length, which tells which one the mixer is playing.
@@ -49,12 +50,6 @@ void AddSound(proto::ClientAudio& description, const std::string& file,
     queue->set_title("a sound");
     queue->set_author("someone");
     queue->set_audio_sound_enum(sound);
-}
-
-// The length of the music the mixer plays, 0 when none plays.
-double PlayingLength() {
-    const double length = Mix_MusicDuration(nullptr);
-    return length < 0 ? 0.0 : length;
 }
 
 bool MixerOpen() {
@@ -361,25 +356,6 @@ TEST_F(AudioTest, AMusicThatCannotStartThrowsAndKeepsTheTitle) {
     EXPECT_EQ(ErrorOf<std::runtime_error>([&] { audio.PlayMusic(proto::AUDIO_MUSIC_MENU); }),
               "Failed to play music AUDIO_MUSIC_MENU (Audio device hasn't been opened).");
     EXPECT_EQ(audio.GetCurrentMusicTitle(), "AUDIO_MUSIC_TITLE title");
-}
-
-// A music that waited for the fade-out starts after the call has returned, so
-// its failure can only be logged; it then leaves no current music.
-TEST_F(AudioTest, AWaitingMusicThatCannotStartIsLoggedAndLeavesNoTitle) {
-    Audio audio(Description(0.3));
-    PlaySettled(audio, proto::AUDIO_MUSIC_TITLE);
-    const LogMark mark;
-    audio.PlayMusic(proto::AUDIO_MUSIC_MENU);
-    ASSERT_EQ(Mix_FadingMusic(), MIX_FADING_OUT);
-    // Closing the device halts the old music at once and refuses the new one.
-    Mix_CloseAudio();
-    const std::string failure =
-        "Failed to play music AUDIO_MUSIC_MENU (Audio device hasn't been opened).";
-    ASSERT_TRUE(WaitUntil([&] { return mark.Count(failure) == 1; }));
-    EXPECT_EQ(mark.Lines().size(), 1u);
-    EXPECT_EQ(mark.Lines()[0].level, kErrorLevel);
-    EXPECT_EQ(audio.GetCurrentMusicTitle(), "");
-    EXPECT_EQ(audio.GetCurrentMusicAuthor(), "");
 }
 
 TEST_F(AudioTest, SoundsPlayOnceAndProblemsAreOnlyLogged) {

@@ -6,6 +6,8 @@
 #include <numbers>
 #include <stdexcept>
 
+#include <SDL_mixer.h>
+
 namespace velorin::test {
 
 ScopedEnvironmentVariable::ScopedEnvironmentVariable(std::string name,
@@ -56,6 +58,11 @@ void WriteToneWav(const std::filesystem::path& path, double seconds, double hz) 
         u16(static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(value * 32767))));
     }
     if (!out) throw std::runtime_error("could not write " + path.string());
+}
+
+double PlayingLength() {
+    const double length = Mix_MusicDuration(nullptr);
+    return length < 0 ? 0.0 : length;
 }
 
 double Rms(const std::vector<std::int16_t>& samples) {
