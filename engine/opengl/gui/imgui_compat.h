@@ -14,7 +14,8 @@ namespace vessa::opengl::gui::compat {
 // ImGuiConfigFlags_ViewportsEnable; neither exists on this release.
 inline constexpr ImGuiConfigFlags kDockingConfigFlags = 0;
 
-// Would cover the main viewport with a dock space that sub-windows dock into.
+// Would cover the main viewport with a dock space that sub-windows dock into
+// (the windows are placed in a grid instead, window_grid.h).
 inline void DockSpaceOverMainViewport() {}
 
 // Would keep the next window in the given viewport instead of letting it float

@@ -17,6 +17,7 @@
 #include "engine/bind_interface.h"
 #include "engine/opengl/gui/gui_font.h"
 #include "engine/opengl/gui/imgui_compat.h"
+#include "engine/opengl/gui/window_grid.h"
 
 namespace vessa::opengl::gui {
 
@@ -155,8 +156,17 @@ bool SDL2OpenGLDrawGui::Update(DeviceInterface& device, double /*time*/) {
     mouse_position_.Apply(io);
     ImGui::NewFrame();
     try {
-        if (visible_) result = DrawSubWindows();
-        const std::optional<std::string> game_view = DrawTextures(device.GetLevel());
+        const std::vector<ShownTexture> textures = TexturesToShow(device.GetLevel());
+        // The windowed presentation's windows: sub-windows, then textures.
+        const int window_count = static_cast<int>(windows_.size() + textures.size());
+        if (visible_) result = DrawSubWindows(window_count);
+        std::optional<std::string> game_view;
+        int grid_index = static_cast<int>(windows_.size());
+        for (const ShownTexture& shown : textures) {
+            if (visible_) PlaceNextWindowInGrid(grid_index++, window_count);
+            DrawTexture(*shown.texture, shown.title, shown.is_default);
+            if (shown.is_default) game_view = shown.title;
+        }
         if (!visible_) DrawOverlays();
         if (game_view && modal_) DrawModal(*game_view);
     } catch (...) {
@@ -177,10 +187,12 @@ bool SDL2OpenGLDrawGui::Update(DeviceInterface& device, double /*time*/) {
     return result;
 }
 
-bool SDL2OpenGLDrawGui::DrawSubWindows() {
+bool SDL2OpenGLDrawGui::DrawSubWindows(int window_count) {
     compat::DockSpaceOverMainViewport();
     bool result = true;
+    int grid_index = 0;
     for (auto& [name, entry] : windows_) {
+        PlaceNextWindowInGrid(grid_index++, window_count);
         ImGui::Begin(name.c_str());
         // Every window is drawn, even after one asked to stop.
         if (!entry.window->DrawCallback()) result = false;
@@ -189,23 +201,25 @@ bool SDL2OpenGLDrawGui::DrawSubWindows() {
     return result;
 }
 
-std::optional<std::string> SDL2OpenGLDrawGui::DrawTextures(LevelInterface& level) {
-    std::optional<std::string> game_view;
+std::vector<SDL2OpenGLDrawGui::ShownTexture> SDL2OpenGLDrawGui::TexturesToShow(
+    LevelInterface& level) const {
+    std::vector<ShownTexture> shown;
     const ObjectId default_id = level.GetDefaultTextureId();
     for (const ObjectId id : level.GetTextureIds()) {
         const TextureInterface& texture = level.GetTextureFromId(id);
         if (texture.IsCubeMap()) continue;
-        const std::string name = texture.GetName();
+        std::string name = texture.GetName();
         // ImGui cannot open a window without a title (and such a texture
         // cannot be the default one, which is found by name).
         if (name.empty()) continue;
         const bool is_default = level.GetIdFromName(name) == default_id;
-        if (!visible_ && !is_default) continue;
-        const std::string title = visible_ ? name : fmt::format("{} - <fullscreen>", name);
-        DrawTexture(texture, title, is_default);
-        if (is_default) game_view = title;
+        if (visible_) {
+            shown.push_back({&texture, std::move(name), is_default});
+        } else if (is_default) {
+            shown.push_back({&texture, fmt::format("{} - <fullscreen>", name), true});
+        }
     }
-    return game_view;
+    return shown;
 }
 
 void SDL2OpenGLDrawGui::DrawTexture(const TextureInterface& texture, const std::string& title,

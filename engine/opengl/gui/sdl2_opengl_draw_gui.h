@@ -85,12 +85,20 @@ class SDL2OpenGLDrawGui : public vessa::gui::DrawGuiInterface {
         void operator()(ImGuiContext* context) const;
     };
 
+    // A texture drawn this frame, with its window's title.
+    struct ShownTexture {
+        const TextureInterface* texture;
+        std::string title;
+        bool is_default;
+    };
+
     void MakeCurrent() const;
-    bool DrawSubWindows();
-    // Returns the title of the default texture's window (the game view) when
-    // one was drawn.
-    std::optional<std::string> DrawTextures(LevelInterface& level);
+    bool DrawSubWindows(int window_count);
+    // The presentation's textures: every two-dimensional one, or only the
+    // default one.
+    std::vector<ShownTexture> TexturesToShow(LevelInterface& level) const;
     void DrawTexture(const TextureInterface& texture, const std::string& title, bool is_default);
+    // The dialog as a popup of the game view's window (the default texture's).
     void DrawModal(const std::string& game_view);
     void DrawOverlays();
 

@@ -140,9 +140,6 @@ TEST_F(DrawGuiTest, WindowedPresentationShowsSubWindowsAndEveryFlatTexture) {
 
     // Every two-dimensional texture in a window of its name, flipped
     // vertically and keeping its aspect ratio; the cube map is left out.
-    window_.PlaceWindow("Output", {0.0f, 0.0f}, {150.0f, 120.0f});
-    window_.PlaceWindow("Wide", {160.0f, 0.0f}, {150.0f, 120.0f});
-    window_.Frame();
     const std::vector<DrawnImage> images = window_.Images();
     EXPECT_THAT(WindowsOf(images), testing::UnorderedElementsAre("Output", "Wide"));
     EXPECT_EQ(ImageIn(images, "Output").texture, GlName("Output"));
@@ -151,13 +148,24 @@ TEST_F(DrawGuiTest, WindowedPresentationShowsSubWindowsAndEveryFlatTexture) {
         EXPECT_EQ(image.uv_min, glm::vec2(0.0f, 1.0f));
         EXPECT_EQ(image.uv_max, glm::vec2(1.0f, 0.0f));
     }
+
+    // The four windows first open in a 2 x 2 grid of 160 x 120 cells:
+    // alpha, beta, Output, then Wide in the bottom right cell.
+    EXPECT_LT(window_.FindTexts("alpha").at(0).max.x, 160.0f);
+    EXPECT_LT(window_.FindTexts("alpha").at(0).max.y, 120.0f);
+    EXPECT_GT(window_.FindTexts("beta").at(0).min.x, 160.0f);
+    EXPECT_LT(window_.FindTexts("beta").at(0).max.y, 120.0f);
+    const DrawnImage output = ImageIn(images, "Output");
+    EXPECT_LE(output.max.x, 160.0f);
+    EXPECT_GE(output.min.y, 120.0f);
     const DrawnImage wide = ImageIn(images, "Wide");
-    const glm::vec2 wide_size = wide.max - wide.min;
-    ASSERT_GT(wide_size.y, 0.0f);
-    EXPECT_NEAR(wide_size.x / wide_size.y, 2.0f, 0.01f);
-    // As wide as the window allows: 150 pixels less ImGui's padding of 8 on
+    EXPECT_GE(wide.min.x, 160.0f);
+    EXPECT_GE(wide.min.y, 120.0f);
+    // As wide as the cell allows: 160 pixels less ImGui's padding of 8 on
     // either side.
-    EXPECT_NEAR(wide_size.x, 134.0f, 1.0f);
+    const glm::vec2 wide_size = wide.max - wide.min;
+    EXPECT_NEAR(wide_size.x, 144.0f, 1.0f);
+    EXPECT_NEAR(wide_size.x / wide_size.y, 2.0f, 0.01f);
 }
 
 TEST_F(DrawGuiTest, GamePresentationShowsTheDefaultTextureAndTheOverlaysOnTop) {
@@ -323,10 +331,10 @@ TEST_F(DrawGuiTest, ADialogMayArriveWithNewWindows) {
     // Switching presentations brings up every texture and sub-window at once,
     // next to a new dialog.
     AddModal("Again", "Sure?");
-    AddWindow("Logger");
+    AddWindow("Logger", "log lines");
     gui_.SetVisible(true);
     window_.Frames(2);
-    EXPECT_EQ(window_.FindTexts("Logger").size(), 1u);
+    EXPECT_EQ(window_.FindTexts("log lines").size(), 1u);
     EXPECT_THAT(WindowsOf(window_.Images()), testing::UnorderedElementsAre("Output", "Wide"));
 }
 
@@ -493,13 +501,13 @@ TEST_F(DrawGuiTest, AFailingWindowLeavesTheGuiUsable) {
         ImGui::PushID("row");
         throw std::runtime_error("broken window");
     };
-    AddWindow("fine");
+    AddWindow("fine", "still drawn");
     EXPECT_EQ(ErrorOf([&] { window_.Frame(); }), "broken window");
 
     gui_.DeleteWindow("broken");
     EXPECT_TRUE(window_.Frame());
     EXPECT_TRUE(window_.Frame());
-    EXPECT_EQ(window_.FindTexts("fine").size(), 1u);
+    EXPECT_EQ(window_.FindTexts("still drawn").size(), 1u);
 }
 
 TEST_F(DrawGuiTest, PluginsKeepTheirOwnImGuiContexts) {

@@ -31,8 +31,8 @@ using Rgba = std::array<std::uint8_t, 4>;
 
 constexpr glm::uvec2 kSize = {320, 480};
 
-// The log window, in the windowed presentation, covers the main window; the
-// logger outlives it.
+// The log window, in the windowed presentation, covers the main window but for
+// a corner; the logger outlives it.
 class WindowLoggerTest : public testing::Test {
   protected:
     void SetUp() override {
@@ -41,6 +41,8 @@ class WindowLoggerTest : public testing::Test {
         window_.Gui().AddWindow(std::make_unique<WindowLogger>(logger_, "Logger"));
         window_.Frame();
         window_.PlaceWindow("Logger", {0.0f, 0.0f}, glm::vec2(kSize));
+        // The texture's window keeps to a corner.
+        window_.PlaceWindow("Output", glm::vec2(kSize) - 40.0f, {40.0f, 40.0f});
         window_.Frames(2);
     }
 
