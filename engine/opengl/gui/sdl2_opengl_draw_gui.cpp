@@ -147,7 +147,6 @@ void SDL2OpenGLDrawGui::PreRender(UniformInterface& /*uniform*/, DeviceInterface
 
 bool SDL2OpenGLDrawGui::Update(DeviceInterface& device, double /*time*/) {
     MakeCurrent();
-    bool result = true;
     hovered_ = false;
     ImGuiIO& io = ImGui::GetIO();
     io.ConfigWindowsMoveFromTitleBarOnly = true;
@@ -155,20 +154,9 @@ bool SDL2OpenGLDrawGui::Update(DeviceInterface& device, double /*time*/) {
     ImGui_ImplSDL2_NewFrame();
     mouse_position_.Apply(io);
     ImGui::NewFrame();
+    bool result = true;
     try {
-        const std::vector<ShownTexture> textures = TexturesToShow(device.GetLevel());
-        // The windowed presentation's windows: sub-windows, then textures.
-        const int window_count = static_cast<int>(windows_.size() + textures.size());
-        if (visible_) result = DrawSubWindows(window_count);
-        std::optional<std::string> game_view;
-        int grid_index = static_cast<int>(windows_.size());
-        for (const ShownTexture& shown : textures) {
-            if (visible_) PlaceNextWindowInGrid(grid_index++, window_count);
-            DrawTexture(*shown.texture, shown.title, shown.is_default);
-            if (shown.is_default) game_view = shown.title;
-        }
-        if (!visible_) DrawOverlays();
-        if (game_view && modal_) DrawModal(*game_view);
+        result = DrawWindows(device.GetLevel());
     } catch (...) {
         // Close what the failed frame left open, or ImGui's checks would stop
         // the program at the next frame.
@@ -184,6 +172,23 @@ bool SDL2OpenGLDrawGui::Update(DeviceInterface& device, double /*time*/) {
         SDL_GL_MakeCurrent(static_cast<SDL_Window*>(window_.GetWindowContext()),
                            device_.GetDeviceContext());
     }
+    return result;
+}
+
+bool SDL2OpenGLDrawGui::DrawWindows(LevelInterface& level) {
+    const std::vector<ShownTexture> textures = TexturesToShow(level);
+    // The windowed presentation's windows: sub-windows, then textures.
+    const int window_count = static_cast<int>(windows_.size() + textures.size());
+    const bool result = visible_ ? DrawSubWindows(window_count) : true;
+    std::optional<std::string> game_view;
+    int grid_index = static_cast<int>(windows_.size());
+    for (const ShownTexture& shown : textures) {
+        if (visible_) PlaceNextWindowInGrid(grid_index++, window_count);
+        DrawTexture(*shown.texture, shown.title, shown.is_default);
+        if (shown.is_default) game_view = shown.title;
+    }
+    if (!visible_) DrawOverlays();
+    if (game_view && modal_) DrawModal(*game_view);
     return result;
 }
 

@@ -93,6 +93,9 @@ class SDL2OpenGLDrawGui : public vessa::gui::DrawGuiInterface {
     };
 
     void MakeCurrent() const;
+    // Everything of one frame, the dialog last; false when a sub-window asked
+    // to stop.
+    bool DrawWindows(LevelInterface& level);
     bool DrawSubWindows(int window_count);
     // The presentation's textures: every two-dimensional one, or only the
     // default one.
