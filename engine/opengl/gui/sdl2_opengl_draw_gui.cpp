@@ -34,6 +34,10 @@ constexpr ImGuiWindowFlags kOverlayFlags =
     ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoMouseInputs |
     ImGuiWindowFlags_NoNavInputs | ImGuiWindowFlags_NoNavFocus;
 
+// Pixels a picture may leave uncovered at the game view's edges and still
+// count as filling it (the window's border takes one on each side).
+constexpr float kFillTolerance = 3.0f;
+
 // The library must be the version its headers describe; the layout check
 // below can only stop the program.
 void CheckImGuiVersion() {
@@ -49,6 +53,16 @@ ImVec2 FitImage(ImVec2 available, glm::uvec2 texture_size) {
     const float aspect = static_cast<float>(texture_size.x) / static_cast<float>(texture_size.y);
     if (available.y < available.x / aspect) return {available.y * aspect, available.y};
     return {available.x, available.x / aspect};
+}
+
+// A picture filling the game view hides the window's background, which is
+// then not drawn: on a software rasteriser every full-window fill costs.
+// Only a picture of another shape leaves bars where the background shows.
+ImGuiWindowFlags GameViewBackground(ImVec2 view_size, glm::uvec2 texture_size) {
+    const ImVec2 image = FitImage(view_size, texture_size);
+    const bool fills =
+        view_size.x - image.x < kFillTolerance && view_size.y - image.y < kFillTolerance;
+    return fills ? ImGuiWindowFlags_NoBackground : ImGuiWindowFlags_None;
 }
 
 }  // namespace
@@ -238,7 +252,8 @@ void SDL2OpenGLDrawGui::DrawTexture(const TextureInterface& texture, const std::
         ImGui::SetNextWindowPos(viewport->WorkPos, ImGuiCond_Always, ImVec2(0.0f, 0.0f));
         ImGui::SetNextWindowSize(viewport->WorkSize);
         compat::SetNextWindowViewport(viewport);
-        ImGui::Begin(title.c_str(), nullptr, kGameViewFlags);
+        ImGui::Begin(title.c_str(), nullptr,
+                     kGameViewFlags | GameViewBackground(viewport->WorkSize, texture.GetSize()));
     }
     if (is_default && ImGui::IsWindowHovered()) hovered_ = true;
     const ImVec2 image_size = FitImage(ImGui::GetContentRegionAvail(), texture.GetSize());

@@ -246,6 +246,18 @@ TEST_P(GameScreenshotTest, ShowsTheDefaultTextureFittedIntoTheWindow) {
     }
 }
 
+// Under a picture that fills the game view, the window's background would be
+// hidden: it is left out, so a transparent picture shows what lies beneath (the
+// device's own picture in the game; the cleared screen here).
+TEST_F(DrawGuiTest, AFillingPictureHasNoWindowBackgroundBehindIt) {
+    window_.ShowTextures({{"Output", kSize, {1.0f, 1.0f, 1.0f, 0.0f}}}, "Output");
+    gui_.SetVisible(false);
+    ASSERT_TRUE(window_.Frame());
+    for (const Rgba& pixel : window_.ReadPixels({6, 6, kSize.x - 12, kSize.y - 12})) {
+        ASSERT_EQ(pixel, (Rgba{0, 0, 0, 255}));
+    }
+}
+
 TEST_F(DrawGuiTest, ModalOpensOnceAndIsDestroyedOnTheFrameItsEndIsTrue) {
     ShowLevel();
     gui_.SetVisible(false);
