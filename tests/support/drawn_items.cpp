@@ -158,4 +158,28 @@ std::vector<DrawnImage> ReadDrawnImages(const ImDrawData& draw_data, const ImFon
     return images;
 }
 
+std::vector<DrawnText> ReadDrawnTexts() {
+    const ImDrawData* draw_data = ImGui::GetDrawData();
+    if (draw_data == nullptr) return {};
+    return ReadDrawnTexts(*draw_data, *ImGui::GetIO().Fonts);
+}
+
+std::vector<DrawnImage> ReadDrawnImages() {
+    const ImDrawData* draw_data = ImGui::GetDrawData();
+    if (draw_data == nullptr) return {};
+    return ReadDrawnImages(*draw_data, *ImGui::GetIO().Fonts);
+}
+
+std::vector<std::string> TextsOf(const std::vector<DrawnText>& lines) {
+    std::vector<std::string> texts;
+    for (const DrawnText& line : lines) texts.push_back(line.text);
+    return texts;
+}
+
+std::vector<std::string> WindowsOf(const std::vector<DrawnImage>& images) {
+    std::vector<std::string> windows;
+    for (const DrawnImage& image : images) windows.push_back(image.window);
+    return windows;
+}
+
 }  // namespace velorin::test

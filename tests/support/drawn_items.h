@@ -53,4 +53,13 @@ std::vector<DrawnText> ReadDrawnTexts(const ImDrawData& draw_data, const ImFontA
 // font atlas), in drawing order.
 std::vector<DrawnImage> ReadDrawnImages(const ImDrawData& draw_data, const ImFontAtlas& atlas);
 
+// The same for the last frame of the current ImGui context (none before its
+// first frame).
+std::vector<DrawnText> ReadDrawnTexts();
+std::vector<DrawnImage> ReadDrawnImages();
+
+// Only the texts of lines, or the windows images were drawn in.
+std::vector<std::string> TextsOf(const std::vector<DrawnText>& lines);
+std::vector<std::string> WindowsOf(const std::vector<DrawnImage>& images);
+
 }  // namespace velorin::test

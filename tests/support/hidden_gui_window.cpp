@@ -92,18 +92,17 @@ bool HiddenGuiWindow::PressMouse(std::uint8_t button) {
 }
 
 bool HiddenGuiWindow::KeyDown(SDL_Scancode key) {
-    SDL_Event event{};
-    event.type = SDL_KEYDOWN;
-    event.key.state = SDL_PRESSED;
-    event.key.keysym.scancode = key;
-    event.key.keysym.sym = SDL_GetKeyFromScancode(key);
-    return Send(event);
+    return SendKey(SDL_KEYDOWN, key);
 }
 
 bool HiddenGuiWindow::KeyUp(SDL_Scancode key) {
+    return SendKey(SDL_KEYUP, key);
+}
+
+bool HiddenGuiWindow::SendKey(std::uint32_t type, SDL_Scancode key) {
     SDL_Event event{};
-    event.type = SDL_KEYUP;
-    event.key.state = SDL_RELEASED;
+    event.type = type;
+    event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
     event.key.keysym.scancode = key;
     event.key.keysym.sym = SDL_GetKeyFromScancode(key);
     return Send(event);
@@ -143,15 +142,11 @@ void HiddenGuiWindow::PlaceWindow(const std::string& name, glm::vec2 position, g
 }
 
 std::vector<DrawnText> HiddenGuiWindow::Texts() const {
-    const ImDrawData* draw_data = ImGui::GetDrawData();
-    if (draw_data == nullptr) return {};
-    return ReadDrawnTexts(*draw_data, *ImGui::GetIO().Fonts);
+    return ReadDrawnTexts();
 }
 
 std::vector<DrawnImage> HiddenGuiWindow::Images() const {
-    const ImDrawData* draw_data = ImGui::GetDrawData();
-    if (draw_data == nullptr) return {};
-    return ReadDrawnImages(*draw_data, *ImGui::GetIO().Fonts);
+    return ReadDrawnImages();
 }
 
 std::vector<DrawnText> HiddenGuiWindow::FindTexts(const std::string& text) const {

@@ -76,7 +76,8 @@ class HiddenGuiWindow {
     // frame, as a player would by dragging it; throws when there is none.
     void PlaceWindow(const std::string& name, glm::vec2 position, glm::vec2 size);
 
-    // The text lines of the last frame.
+    // The text lines of the last frame (of the ImGui context current after the
+    // last call into a plugin: this window's, unless a test made another).
     std::vector<DrawnText> Texts() const;
     // The images of the last frame.
     std::vector<DrawnImage> Images() const;
@@ -90,6 +91,8 @@ class HiddenGuiWindow {
     std::vector<std::array<std::uint8_t, 4>> ReadPixels(glm::uvec4 rect) const;
 
   private:
+    bool SendKey(std::uint32_t type, SDL_Scancode key);
+
     std::unique_ptr<vessa::WindowInterface> window_;
     vessa::gui::DrawGuiInterface* gui_ = nullptr;
     int frame_ = 0;

@@ -25,6 +25,10 @@ namespace {
 using opengl::test::PushKey;
 using testing::Contains;
 using testing::UnorderedElementsAre;
+using velorin::test::ReadDrawnImages;
+using velorin::test::ReadDrawnTexts;
+using velorin::test::TextsOf;
+using velorin::test::WindowsOf;
 
 class InspectorTest : public testing::Test {
   protected:
@@ -52,25 +56,6 @@ class InspectorTest : public testing::Test {
             *application_->GetWindow().GetDevice().GetPluginPtrs().at(0));
     }
 
-    // What the inspector drew in the last frame: the windows of its images and
-    // its texts.
-    std::vector<std::string> ImageWindows() const {
-        std::vector<std::string> windows;
-        for (const auto& image :
-             velorin::test::ReadDrawnImages(*ImGui::GetDrawData(), *ImGui::GetIO().Fonts)) {
-            windows.push_back(image.window);
-        }
-        return windows;
-    }
-    std::vector<std::string> Texts() const {
-        std::vector<std::string> texts;
-        for (const auto& line :
-             velorin::test::ReadDrawnTexts(*ImGui::GetDrawData(), *ImGui::GetIO().Fonts)) {
-            texts.push_back(line.text);
-        }
-        return texts;
-    }
-
     std::unique_ptr<common::Application> application_;
 };
 
@@ -80,18 +65,18 @@ TEST_F(InspectorTest, F1SwitchesBetweenTheGameAndTheInspector) {
                 testing::ElementsAre("DrawGuiInterface", testing::_));
     RunFrames(0);
     EXPECT_FALSE(Gui().IsVisible());
-    EXPECT_THAT(ImageWindows(), UnorderedElementsAre("Output - <fullscreen>"));
+    EXPECT_THAT(WindowsOf(ReadDrawnImages()), UnorderedElementsAre("Output - <fullscreen>"));
 
     RunFrames(SDLK_F1);
     EXPECT_TRUE(Gui().IsVisible());
-    EXPECT_THAT(ImageWindows(), UnorderedElementsAre("Output", "Checker"));
+    EXPECT_THAT(WindowsOf(ReadDrawnImages()), UnorderedElementsAre("Output", "Checker"));
     // The log window, with the level's progress in it.
-    EXPECT_THAT(Texts(), Contains("Logger"));
+    EXPECT_THAT(TextsOf(ReadDrawnTexts()), Contains("Logger"));
     EXPECT_THAT(Gui().GetWindowTitles(), testing::ElementsAre("Logger"));
 
     RunFrames(SDLK_F1);
     EXPECT_FALSE(Gui().IsVisible());
-    EXPECT_THAT(ImageWindows(), UnorderedElementsAre("Output - <fullscreen>"));
+    EXPECT_THAT(WindowsOf(ReadDrawnImages()), UnorderedElementsAre("Output - <fullscreen>"));
 }
 
 }  // namespace

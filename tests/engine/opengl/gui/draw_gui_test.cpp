@@ -34,6 +34,8 @@ using velorin::test::DrawnText;
 using velorin::test::ErrorOf;
 using velorin::test::HiddenGuiWindow;
 using velorin::test::SolidTexture;
+using velorin::test::TextsOf;
+using velorin::test::WindowsOf;
 
 using Rgba = std::array<std::uint8_t, 4>;
 
@@ -41,18 +43,6 @@ constexpr glm::uvec2 kSize = {320, 240};
 const glm::vec4 kOutputColour = {0.2f, 0.4f, 0.6f, 1.0f};
 // kOutputColour in 8-bit channels.
 constexpr Rgba kOutputPixel = {51, 102, 153, 255};
-
-std::vector<std::string> TextsOf(const std::vector<DrawnText>& lines) {
-    std::vector<std::string> texts;
-    for (const DrawnText& line : lines) texts.push_back(line.text);
-    return texts;
-}
-
-std::vector<std::string> WindowsOf(const std::vector<DrawnImage>& images) {
-    std::vector<std::string> windows;
-    for (const DrawnImage& image : images) windows.push_back(image.window);
-    return windows;
-}
 
 // The image drawn in that window; throws when there is none.
 DrawnImage ImageIn(const std::vector<DrawnImage>& images, const std::string& window) {

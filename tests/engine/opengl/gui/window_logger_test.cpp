@@ -54,11 +54,7 @@ class WindowLoggerTest : public testing::Test {
         }
         return shown;
     }
-    std::vector<std::string> ShownTexts() const {
-        std::vector<std::string> texts;
-        for (const DrawnText& line : Shown()) texts.push_back(line.text);
-        return texts;
-    }
+    std::vector<std::string> ShownTexts() const { return velorin::test::TextsOf(Shown()); }
 
     // Turns the mouse wheel over the log window (up for positive notches).
     void Scroll(int notches) {
