@@ -1,5 +1,9 @@
 #include "tests/support/hidden_gui_window.h"
 
+#include <dlfcn.h>
+#include <link.h>
+
+#include <cstddef>
 #include <cstring>
 #include <stdexcept>
 #include <utility>
@@ -19,11 +23,30 @@
 
 namespace velorin::test {
 
+namespace {
+
+// Mesa's driver keeps memory in its statics. SDL_Quit (when the window closes)
+// unloads the driver, and LeakSanitizer (in sanitized runs) would then report
+// that memory as leaked; marked as never to be unloaded, the driver stays.
+void KeepGlDriverLoaded() {
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t /*size*/, void* /*data*/) {
+            if (std::strstr(info->dlpi_name, "_dri.so") != nullptr) {
+                dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+            }
+            return 0;
+        },
+        nullptr);
+}
+
+}  // namespace
+
 HiddenGuiWindow::HiddenGuiWindow(glm::uvec2 size, const std::filesystem::path& font_file,
                                  float font_size)
     : window_(vessa::opengl::CreateSDLWindow(vessa::WindowEnum::NONE, vessa::DeviceEnum::OPENGL,
                                              size)) {
     if (!window_) throw std::runtime_error("The hidden window has no OpenGL context.");
+    KeepGlDriverLoaded();
     auto gui = vessa::opengl::gui::CreateDrawGui(*window_, font_file, font_size);
     gui_ = gui.get();
     Device().AddPlugin(std::move(gui));

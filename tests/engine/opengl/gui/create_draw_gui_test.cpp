@@ -3,6 +3,7 @@
 #include <array>
 #include <fstream>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,11 @@ struct DeviceCase {
     const char* name;
     DeviceEnum device;
 };
+
+// Shown in the test's description instead of the case's bytes.
+void PrintTo(const DeviceCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class OtherDeviceTest : public testing::TestWithParam<DeviceCase> {};
 

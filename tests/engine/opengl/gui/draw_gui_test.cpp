@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <tuple>
@@ -200,6 +201,11 @@ struct ScreenshotCase {
     glm::uvec4 texture_area;
     glm::uvec4 background_area;
 };
+
+// Shown in the test's description instead of the case's bytes.
+void PrintTo(const ScreenshotCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class GameScreenshotTest : public DrawGuiTest,
                            public testing::WithParamInterface<ScreenshotCase> {};

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -156,6 +157,11 @@ struct UnknownLevelCase {
     const char* name;
     int level;
 };
+
+// Shown in the test's description instead of the case's bytes.
+void PrintTo(const UnknownLevelCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class WindowLoggerLevelTest : public WindowLoggerTest,
                               public testing::WithParamInterface<UnknownLevelCase> {};
