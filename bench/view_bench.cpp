@@ -1,7 +1,9 @@
 // Frames per second of the engine running a one-program level, as vessa-view
-// runs it, against a bare loop that only clears and swaps. Both run in the same
-// visible 1280x720 window, so the window system, the context and the swap cost
-// the same; the ratio is what the engine's frame adds on top.
+// runs it, against a bare loop that only clears and swaps, and of the engine
+// with the GUI plugin in the game presentation (the level's picture filling the
+// window, as the game draws it every frame). All run in the same visible
+// 1280x720 window, so the window system, the context and the swap cost the
+// same; the ratios are what the engine's frame and the GUI add on top.
 //
 // Run from the source tree (the level and its shaders are found from the
 // working directory), e.g. scripts/with-xvfb.sh build/bench/vessa_view_bench.
@@ -23,6 +25,7 @@
 
 #include "engine/application.h"
 #include "engine/file.h"
+#include "engine/opengl/gui/create_draw_gui.h"
 #include "engine/opengl/window_factory.h"
 
 namespace {
@@ -137,10 +140,17 @@ int main() {
         vessa::common::Application application(std::move(window));
         application.Startup(level_file);
         const Measure engine = MeasureEngine(application);
+        auto gui = vessa::opengl::gui::CreateDrawGui(application.GetWindow(), {}, 13.0f);
+        gui->SetVisible(false);
+        application.GetWindow().GetDevice().AddPlugin(std::move(gui));
+        const Measure with_gui = MeasureEngine(application);
 
         PrintMeasure("bare", bare);
         PrintMeasure("engine", engine);
+        PrintMeasure("gui", with_gui);
         std::printf("ratio engine/bare: %.3f\n", engine.frames_per_second / bare.frames_per_second);
+        std::printf("ratio gui/engine:  %.3f\n",
+                    with_gui.frames_per_second / engine.frames_per_second);
         return 0;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s\n", error.what());

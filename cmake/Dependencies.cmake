@@ -21,6 +21,23 @@ find_package(Vulkan REQUIRED)
 pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
 pkg_check_modules(GLU REQUIRED IMPORTED_TARGET glu)
 
+# Dear ImGui: the library from libimgui-dev. Its SDL2 and OpenGL 3 back ends
+# come as sources with the package's examples and are compiled into the GUI
+# plugin (engine/opengl/gui).
+pkg_check_modules(IMGUI REQUIRED IMPORTED_TARGET imgui)
+find_path(VELORIN_IMGUI_BACKEND_INCLUDE_DIR imgui_impl_sdl.h
+  PATHS ${IMGUI_INCLUDE_DIRS} PATH_SUFFIXES backends NO_DEFAULT_PATH REQUIRED)
+set(imgui_backend_sources
+  /usr/share/doc/libimgui-dev/examples/backends ${VELORIN_IMGUI_BACKEND_INCLUDE_DIR})
+find_file(VELORIN_IMGUI_SDL2_BACKEND imgui_impl_sdl.cpp
+  PATHS ${imgui_backend_sources} NO_DEFAULT_PATH REQUIRED)
+find_file(VELORIN_IMGUI_OPENGL3_BACKEND imgui_impl_opengl3.cpp
+  PATHS ${imgui_backend_sources} NO_DEFAULT_PATH REQUIRED)
+
+# The bold sans font the client's parameters name (fonts-dejavu-core).
+find_file(VELORIN_BOLD_FONT DejaVuSans-Bold.ttf
+  PATHS /usr/share/fonts/truetype/dejavu NO_DEFAULT_PATH REQUIRED)
+
 if(VELORIN_BUILD_TESTS)
   find_package(GTest CONFIG REQUIRED)
   include(GoogleTest)

@@ -6,8 +6,8 @@ include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
 set(vessa_install_targets)
-foreach(target IN ITEMS vessa_proto vessa_core vessa_vulkan vessa_opengl vessa_level_builder
-                        vessa_common)
+foreach(target IN ITEMS vessa_proto vessa_core vessa_vulkan vessa_opengl vessa_opengl_gui
+                        vessa_level_builder vessa_common)
   if(TARGET ${target})
     list(APPEND vessa_install_targets ${target})
     target_include_directories(${target} PUBLIC $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)

@@ -14,8 +14,8 @@ packages=(
   # engine libraries
   libspdlog-dev libfmt-dev libglm-dev libstb-dev libtinyobjloader-dev libmuparser-dev
   libimgui-dev
-  # run-time assets: a font, music and sounds are generated from these
-  fonts-dejavu-core sox
+  # run-time assets: the font; the music and sounds are encoded with libvorbis
+  fonts-dejavu-core libvorbis-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
 )

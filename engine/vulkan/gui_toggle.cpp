@@ -1,13 +1,18 @@
 #include "engine/vulkan/gui_toggle.h"
 
+#include "engine/opengl/gui/draw_gui_interface.h"
+
 namespace vessa::vulkan {
 
-bool ToggleGuiPlugins(const std::vector<PluginInterface*>& /*plugins*/) {
-    // No plugin here can be a GUI plugin yet: the GUI plugin interface is not
-    // part of the engine core this back end builds on, and the GUI factory
-    // gives no plugin for a Vulkan device. Once the interface is, every plugin
-    // that implements it gets SetVisible(!IsVisible()) and Escape returns true.
-    return false;
+bool ToggleGuiPlugins(const std::vector<PluginInterface*>& plugins) {
+    bool found = false;
+    for (PluginInterface* plugin : plugins) {
+        auto* gui = dynamic_cast<gui::DrawGuiInterface*>(plugin);
+        if (!gui) continue;
+        gui->SetVisible(!gui->IsVisible());
+        found = true;
+    }
+    return found;
 }
 
 }  // namespace vessa::vulkan

@@ -13,4 +13,4 @@ cmake -S "$source_dir/consumer" -B "$work/consumer" -G Ninja -DCMAKE_BUILD_TYPE=
 cmake --build "$work/consumer" > "$work/build.log" || { cat "$work/build.log"; exit 1; }
 output=$("$work/consumer/vessa_consumer")
 echo "$output"
-[ "$output" = "consumer Output 1" ]
+[ "$output" = "consumer Output 1 Logger" ]

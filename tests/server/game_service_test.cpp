@@ -18,7 +18,7 @@
 #include "tests/client/client_test_util.h"
 #include "tests/client/test_log.h"
 #include "tests/server/server_test_util.h"
-#include "tests/support/label_name.h"
+#include "tests/support/case_name.h"
 
 namespace velorin::server {
 namespace {
@@ -123,8 +123,8 @@ grpc::Status CallWithBytes(const std::shared_ptr<grpc::Channel>& channel, const 
 }
 
 struct MalformedCase {
-    const char* label;
-    friend void PrintTo(const MalformedCase& c, std::ostream* os) { *os << c.label; }
+    const char* name;
+    friend void PrintTo(const MalformedCase& c, std::ostream* os) { *os << c.name; }
     const char* method;
     std::string bytes;
 };
@@ -157,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedCase{"CreateCharacterNotUtf8", "/proto.VelorinService/CreateCharacter", kNotUtf8},
         MalformedCase{"Ping", "/proto.VelorinService/Ping", kTruncated},
         MalformedCase{"UnknownMethod", "/proto.VelorinService/Teleport", ""}),
-    test::LabelName());
+    test::CaseName());
 
 TEST_F(GameServiceTest, OversizedRequestIsRefused) {
     auto stub = proto::VelorinService::NewStub(Channel());

@@ -14,7 +14,7 @@
 #include "client/vector_math.h"
 #include "server/game_world.h"
 #include "tests/server/server_test_util.h"
-#include "tests/support/label_name.h"
+#include "tests/support/case_name.h"
 
 namespace velorin::server {
 namespace {
@@ -84,9 +84,9 @@ TEST_F(GameWorldTest, NewCharacterDropsFromAboveTheEarthWhileLoading) {
 }
 
 struct NameCase {
-    const char* label;
-    friend void PrintTo(const NameCase& c, std::ostream* os) { *os << c.label; }
-    std::string name;
+    const char* name;
+    friend void PrintTo(const NameCase& c, std::ostream* os) { *os << c.name; }
+    std::string character;
     proto::Vector3 color;
     grpc::StatusCode code;
 };
@@ -95,7 +95,7 @@ class CharacterNameTest : public GameWorldTest, public testing::WithParamInterfa
 
 TEST_P(CharacterNameTest, CreatesOrRefuses) {
     const NameCase& c = GetParam();
-    proto::CreateCharacterRequest request = MakeCreateRequest(c.name);
+    proto::CreateCharacterRequest request = MakeCreateRequest(c.character);
     *request.mutable_color() = c.color;
     const grpc::Status status = world_->CreateCharacter(request, "a", 0);
     EXPECT_EQ(status.error_code(), c.code) << status.error_message();
@@ -118,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
                              grpc::StatusCode::INVALID_ARGUMENT},
                     NameCase{"ColourNotANumber", "zoe", MakeVector3(0, std::nan(""), 0),
                              grpc::StatusCode::INVALID_ARGUMENT}),
-    test::LabelName());
+    test::CaseName());
 
 TEST_F(GameWorldTest, NameOfALivingCharacterIsTakenUntilItDies) {
     MakeWithRules([](proto::PlayerParameter& p) { p.set_living_cost(1); });

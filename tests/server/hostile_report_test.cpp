@@ -12,7 +12,7 @@
 #include "client/vector_math.h"
 #include "server/game_world.h"
 #include "tests/server/server_test_util.h"
-#include "tests/support/label_name.h"
+#include "tests/support/case_name.h"
 
 namespace velorin::server {
 namespace {
@@ -46,8 +46,8 @@ class HostileReportTest : public testing::Test {
 };
 
 struct MotionCase {
-    const char* label;
-    friend void PrintTo(const MotionCase& c, std::ostream* os) { *os << c.label; }
+    const char* name;
+    friend void PrintTo(const MotionCase& c, std::ostream* os) { *os << c.name; }
     // Distance moved across the ground, and the velocity along it.
     double moved;
     double speed;
@@ -93,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(Motions, ReportedMotionTest,
                                          MotionCase{"PositionInfinite", 1, 1, kInfinity, 0, false},
                                          MotionCase{"VelocityInfinite", 1, 1, 0, -kInfinity, false},
                                          MotionCase{"PositionHuge", 1, 1, 1e308, 0, false}),
-                         test::LabelName());
+                         test::CaseName());
 
 TEST_F(HostileReportTest, ClaimedMassAndRadiusAreIgnored) {
     proto::ReportInGameRequest report = MakeReport("zoe", start_);
@@ -119,8 +119,8 @@ TEST_F(HostileReportTest, AfterARefusalReachIsMeasuredFromTheServersCopy) {
 }
 
 struct HitCase {
-    const char* label;
-    friend void PrintTo(const HitCase& c, std::ostream* os) { *os << c.label; }
+    const char* name;
+    friend void PrintTo(const HitCase& c, std::ostream* os) { *os << c.name; }
     std::string hit;
     // How far apart the two spheres' surfaces are when the report is made
     // (negative: overlapping).
@@ -151,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(Hits, ReportedHitTest,
                                          HitCase{"TheGround", "earth", -1.5, false},
                                          HitCase{"Itself", "zoe", -0.01, false},
                                          HitCase{"Unknown", "nothing", -0.01, false}),
-                         test::LabelName());
+                         test::CaseName());
 
 TEST_F(HostileReportTest, HitOfARefusedReportIsJudgedWhereTheServerHasTheCharacter) {
     // Amy is made above the earth now, so she may be 2 from there at most; the

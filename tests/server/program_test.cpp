@@ -20,7 +20,7 @@
 #include "tests/client/test_log.h"
 #include "tests/server/child_process.h"
 #include "tests/server/server_test_util.h"
-#include "tests/support/label_name.h"
+#include "tests/support/case_name.h"
 #include "tests/support/temp_dir.h"
 
 namespace velorin::server {
@@ -99,8 +99,8 @@ INSTANTIATE_TEST_SUITE_P(Signals, ServerSignalTest, testing::Values(SIGINT, SIGT
                          });
 
 struct CommandCase {
-    const char* label;
-    friend void PrintTo(const CommandCase& c, std::ostream* os) { *os << c.label; }
+    const char* name;
+    friend void PrintTo(const CommandCase& c, std::ostream* os) { *os << c.name; }
     const char* program;
     std::vector<std::string> arguments;
     int exit_code;
@@ -177,7 +177,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {"--server", "localhost:1"},
                     1,
                     "velorin-bot: Could not find any element: [asset/txt/cert.pem]."}),
-    test::LabelName());
+    test::CaseName());
 
 TEST_F(ProgramTest, SecondServerOnABusyPortFails) {
     int port = 0;

@@ -8,8 +8,8 @@
 #include "engine/file.h"
 #include "server/world_file.h"
 #include "tests/server/server_test_util.h"
+#include "tests/support/case_name.h"
 #include "tests/support/error_of.h"
-#include "tests/support/label_name.h"
 #include "tests/support/temp_dir.h"
 
 namespace velorin::server {
@@ -44,8 +44,8 @@ TEST(WorldFileTest, FileErrorsNameTheFile) {
 }
 
 struct BrokenWorld {
-    const char* label;
-    friend void PrintTo(const BrokenWorld& c, std::ostream* os) { *os << c.label; }
+    const char* name;
+    friend void PrintTo(const BrokenWorld& c, std::ostream* os) { *os << c.name; }
     std::function<void(WorldFile&)> change;
     std::string error;
 };
@@ -115,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "rules.tick_rate must be at most 1000, not 5000"},
         BrokenWorld{"NoStreams", [](WorldFile& f) { f.mutable_rules()->set_max_streams(0); },
                     "rules.max_streams must be at least 1, not 0"}),
-    test::LabelName());
+    test::CaseName());
 
 }  // namespace
 }  // namespace velorin::server

@@ -1,5 +1,6 @@
-// vessa-view: opens a window on any level file and runs it (Escape quits), or
-// renders a few frames in a hidden window and saves the level's default texture.
+// vessa-view: opens a window on any level file and runs it (Escape quits, F1
+// shows the log window and every texture of the level), or renders a few
+// frames in a hidden window and saves the level's default texture.
 //
 //   vessa-view LEVEL.json [--size WxH]
 //   vessa-view LEVEL.json --screenshot OUT.png [--frames N] [--size WxH]

@@ -8,6 +8,7 @@
 #include "engine/application.h"
 #include "engine/file.h"
 #include "engine/opengl/window_factory.h"
+#include "tools/vessa_view/inspector.h"
 
 namespace vessa::view {
 
@@ -33,6 +34,7 @@ void RunWindow(const Options& options) {
     const auto level_file = ResolveLevelFile(options.level_file);
     auto window = OpenWindow(WindowEnum::SDL2, options.size);
     window->AddKeyCallback(SDLK_ESCAPE, [] { return false; });
+    AddInspector(*window);
     common::Application application(std::move(window));
     application.Startup(level_file);
     application.Run([] {});

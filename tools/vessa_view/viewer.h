@@ -4,7 +4,8 @@
 
 namespace vessa::view {
 
-// A visible, resizable window running the level until Escape or close.
+// A visible, resizable window running the level until Escape or close, with
+// the inspector (F1).
 void RunWindow(const Options& options);
 
 // Renders options.frames frames (at 60 frames per second of level time) in a

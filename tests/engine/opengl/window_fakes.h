@@ -69,7 +69,7 @@ class FakeDevice : public DeviceInterface {
                    const glm::vec3& /*focus_point*/, bool /*invert_left_right*/) override {
         Unused();
     }
-    DeviceEnum GetDeviceEnum() const override { return DeviceEnum::OPENGL; }
+    DeviceEnum GetDeviceEnum() const override { return device_enum; }
     StereoEnum GetStereoEnum() const override { return StereoEnum::NONE; }
     float GetInterocularDistance() const override { return 0.0f; }
     glm::vec3 GetFocusPoint() const override { return glm::vec3(0.0f); }
@@ -90,6 +90,7 @@ class FakeDevice : public DeviceInterface {
     }
 
     std::vector<double> display_times;
+    DeviceEnum device_enum = DeviceEnum::OPENGL;
 
   private:
     [[noreturn]] static void Unused() { throw std::logic_error("not used by windows"); }

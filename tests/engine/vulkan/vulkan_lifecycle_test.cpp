@@ -14,6 +14,7 @@
 #include <vulkan/vulkan.hpp>
 
 #include "engine/logger.h"
+#include "engine/opengl/gui/create_draw_gui.h"
 #include "engine/opengl/window_factory.h"
 #include "engine/vulkan/debug_messenger.h"
 #include "engine/vulkan/device.h"
@@ -161,6 +162,12 @@ TEST_P(VulkanLifecycleTest, WindowIsAnSdlVulkanWindowOfItsKind) {
                  GetParam() == WindowEnum::NONE ? "Vulkan Headless" : "A title");
     EXPECT_EQ(window->GetFullScreenEnum(), FullScreenEnum::WINDOW);
     EXPECT_EQ(ErrorOf<std::runtime_error>([&] { window->GetDevice(); }), "No device.");
+}
+
+TEST_P(VulkanLifecycleTest, TheGuiFactoryGivesNoPluginForAVulkanDevice) {
+    const auto window = CreateWindow();
+    EXPECT_EQ(window->GetDevice().GetDeviceEnum(), DeviceEnum::VULKAN);
+    EXPECT_EQ(opengl::gui::CreateDrawGui(*window, {}, 24.0f), nullptr);
 }
 
 TEST_P(VulkanLifecycleTest, RefusesKeyCallbacksPixelsPerInchAndEveryDeviceOperation) {

@@ -1,0 +1,305 @@
+#include "engine/opengl/gui/sdl2_opengl_draw_gui.h"
+
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <stdexcept>
+#include <utility>
+
+#include <GL/glew.h>
+#include <SDL.h>
+#include <fmt/format.h>
+#include <imgui.h>
+#include <imgui_impl_opengl3.h>
+#include <imgui_impl_sdl.h>
+#include <imgui_internal.h>
+
+#include "engine/bind_interface.h"
+#include "engine/opengl/gui/gui_font.h"
+#include "engine/opengl/gui/imgui_compat.h"
+#include "engine/opengl/gui/window_grid.h"
+
+namespace vessa::opengl::gui {
+
+namespace {
+
+constexpr const char* kNamelessWindow = "Cannot create a sub window without a name!";
+
+constexpr ImGuiWindowFlags kGameViewFlags =
+    ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoScrollbar |
+    ImGuiWindowFlags_NoCollapse;
+
+constexpr ImGuiWindowFlags kOverlayFlags =
+    ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
+    ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoMouseInputs |
+    ImGuiWindowFlags_NoNavInputs | ImGuiWindowFlags_NoNavFocus;
+
+// Pixels a picture may leave uncovered at the game view's edges and still
+// count as filling it (the window's border takes one on each side).
+constexpr float kFillTolerance = 3.0f;
+
+// The library must be the version its headers describe; the layout check
+// below can only stop the program.
+void CheckImGuiVersion() {
+    if (std::strcmp(ImGui::GetVersion(), IMGUI_VERSION) != 0) {
+        throw std::runtime_error(fmt::format("Dear ImGui {} does not match its headers ({}).",
+                                             ImGui::GetVersion(), IMGUI_VERSION));
+    }
+    IMGUI_CHECKVERSION();
+}
+
+// The largest size of the texture's aspect ratio that fits into available.
+ImVec2 FitImage(ImVec2 available, glm::uvec2 texture_size) {
+    const float aspect = static_cast<float>(texture_size.x) / static_cast<float>(texture_size.y);
+    if (available.y < available.x / aspect) return {available.y * aspect, available.y};
+    return {available.x, available.x / aspect};
+}
+
+// A picture filling the game view hides the window's background, which is
+// then not drawn: on a software rasteriser every full-window fill costs.
+// Only a picture of another shape leaves bars where the background shows.
+ImGuiWindowFlags GameViewBackground(ImVec2 view_size, glm::uvec2 texture_size) {
+    const ImVec2 image = FitImage(view_size, texture_size);
+    const bool fills =
+        view_size.x - image.x < kFillTolerance && view_size.y - image.y < kFillTolerance;
+    return fills ? ImGuiWindowFlags_NoBackground : ImGuiWindowFlags_None;
+}
+
+}  // namespace
+
+void SDL2OpenGLDrawGui::ContextDeleter::operator()(ImGuiContext* context) const {
+    ImGui::DestroyContext(context);
+}
+
+SDL2OpenGLDrawGui::SDL2OpenGLDrawGui(WindowInterface& window, std::filesystem::path font_file,
+                                     float font_size)
+    : font_file_(std::move(font_file)),
+      window_(window),
+      device_(window.GetDevice()),
+      font_size_(font_size) {
+    CheckImGuiVersion();
+    context_.reset(ImGui::CreateContext());
+    MakeCurrent();
+
+    ImGuiIO& io = ImGui::GetIO();
+    io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard | compat::kDockingConfigFlags;
+    // No "imgui.ini" in whatever directory the program runs from: window
+    // places are not remembered between runs.
+    io.IniFilename = nullptr;
+    ImGui::StyleColorsDark();
+    ImGui::GetStyle().WindowRounding = 5.0f;
+
+    LoadGuiFont(font_file_, font_size_);
+
+    ImGui_ImplSDL2_InitForOpenGL(static_cast<SDL_Window*>(window_.GetWindowContext()),
+                                 device_.GetDeviceContext());
+    ImGui_ImplOpenGL3_Init("#version 450");
+}
+
+SDL2OpenGLDrawGui::~SDL2OpenGLDrawGui() {
+    MakeCurrent();
+    ImGui_ImplOpenGL3_Shutdown();
+    ImGui_ImplSDL2_Shutdown();
+    context_.reset();
+}
+
+void SDL2OpenGLDrawGui::MakeCurrent() const {
+    ImGui::SetCurrentContext(context_.get());
+}
+
+void SDL2OpenGLDrawGui::AddWindow(std::unique_ptr<vessa::gui::GuiWindowInterface>&& window) {
+    const std::string name = window->GetName();
+    if (name.empty()) throw std::runtime_error(kNamelessWindow);
+    windows_.try_emplace(name, WindowEntry{std::move(window)});
+}
+
+void SDL2OpenGLDrawGui::AddOverlayWindow(glm::vec2 position, glm::vec2 size,
+                                         std::unique_ptr<vessa::gui::GuiWindowInterface>&& window) {
+    const std::string name = window->GetName();
+    if (name.empty()) throw std::runtime_error(kNamelessWindow);
+    overlays_.try_emplace(name, WindowEntry{std::move(window), position, size});
+}
+
+void SDL2OpenGLDrawGui::AddModalWindow(std::unique_ptr<vessa::gui::GuiWindowInterface>&& window) {
+    // ImGui cannot open a popup without a title.
+    if (window->GetName().empty()) throw std::runtime_error(kNamelessWindow);
+    modal_ = std::move(window);
+}
+
+vessa::gui::GuiWindowInterface& SDL2OpenGLDrawGui::GetWindow(const std::string& name) {
+    if (const auto it = windows_.find(name); it != windows_.end()) return *it->second.window;
+    if (const auto it = overlays_.find(name); it != overlays_.end()) return *it->second.window;
+    throw std::runtime_error("Cannot find the window with the name: " + name);
+}
+
+std::vector<std::string> SDL2OpenGLDrawGui::GetWindowTitles() const {
+    std::vector<std::string> titles;
+    titles.reserve(windows_.size());
+    for (const auto& [name, entry] : windows_) titles.push_back(name);
+    return titles;
+}
+
+void SDL2OpenGLDrawGui::DeleteWindow(const std::string& name) {
+    windows_.erase(name);
+    overlays_.erase(name);
+}
+
+bool SDL2OpenGLDrawGui::PollEvent(const SDL_Event& event) {
+    if (event.type == SDL_QUIT) return false;
+    MakeCurrent();
+    ImGui_ImplSDL2_ProcessEvent(&event);
+    mouse_position_.ProcessEvent(event);
+    // The game view under the mouse: the game gets the input.
+    if (hovered_) return false;
+    const ImGuiIO& io = ImGui::GetIO();
+    return !passthrough_ && (io.WantCaptureMouse || io.WantCaptureKeyboard);
+}
+
+void SDL2OpenGLDrawGui::PreRender(UniformInterface& /*uniform*/, DeviceInterface& /*device*/,
+                                  StaticMeshInterface& /*static_mesh*/,
+                                  MaterialInterface& /*material*/) {}
+
+bool SDL2OpenGLDrawGui::Update(DeviceInterface& device, double /*time*/) {
+    MakeCurrent();
+    hovered_ = false;
+    ImGuiIO& io = ImGui::GetIO();
+    io.ConfigWindowsMoveFromTitleBarOnly = true;
+    ImGui_ImplOpenGL3_NewFrame();
+    ImGui_ImplSDL2_NewFrame();
+    mouse_position_.Apply(io);
+    ImGui::NewFrame();
+    bool result = true;
+    try {
+        result = DrawWindows(device.GetLevel());
+    } catch (...) {
+        // Close what the failed frame left open, or ImGui's checks would stop
+        // the program at the next frame.
+        ImGui::ErrorCheckEndFrameRecover(nullptr);
+        ImGui::EndFrame();
+        throw;
+    }
+    ImGui::Render();
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    if (compat::MultiViewportsEnabled(io)) {
+        compat::RenderPlatformWindows();
+        SDL_GL_MakeCurrent(static_cast<SDL_Window*>(window_.GetWindowContext()),
+                           device_.GetDeviceContext());
+    }
+    return result;
+}
+
+bool SDL2OpenGLDrawGui::DrawWindows(LevelInterface& level) {
+    const std::vector<ShownTexture> textures = TexturesToShow(level);
+    // The windowed presentation's windows: sub-windows, then textures.
+    const int window_count = static_cast<int>(windows_.size() + textures.size());
+    const bool result = visible_ ? DrawSubWindows(window_count) : true;
+    std::optional<std::string> game_view;
+    int grid_index = static_cast<int>(windows_.size());
+    for (const ShownTexture& shown : textures) {
+        if (visible_) PlaceNextWindowInGrid(grid_index++, window_count);
+        DrawTexture(*shown.texture, shown.title, shown.is_default);
+        if (shown.is_default) game_view = shown.title;
+    }
+    if (!visible_) DrawOverlays();
+    if (game_view && modal_) DrawModal(*game_view);
+    return result;
+}
+
+bool SDL2OpenGLDrawGui::DrawSubWindows(int window_count) {
+    compat::DockSpaceOverMainViewport();
+    bool result = true;
+    int grid_index = 0;
+    for (auto& [name, entry] : windows_) {
+        PlaceNextWindowInGrid(grid_index++, window_count);
+        ImGui::Begin(name.c_str());
+        // Every window is drawn, even after one asked to stop.
+        if (!entry.window->DrawCallback()) result = false;
+        ImGui::End();
+    }
+    return result;
+}
+
+std::vector<SDL2OpenGLDrawGui::ShownTexture> SDL2OpenGLDrawGui::TexturesToShow(
+    LevelInterface& level) const {
+    std::vector<ShownTexture> shown;
+    const ObjectId default_id = level.GetDefaultTextureId();
+    for (const ObjectId id : level.GetTextureIds()) {
+        const TextureInterface& texture = level.GetTextureFromId(id);
+        if (texture.IsCubeMap()) continue;
+        std::string name = texture.GetName();
+        // ImGui cannot open a window without a title (and such a texture
+        // cannot be the default one, which is found by name).
+        if (name.empty()) continue;
+        const bool is_default = level.GetIdFromName(name) == default_id;
+        if (visible_) {
+            shown.push_back({&texture, std::move(name), is_default});
+        } else if (is_default) {
+            shown.push_back({&texture, fmt::format("{} - <fullscreen>", name), true});
+        }
+    }
+    return shown;
+}
+
+void SDL2OpenGLDrawGui::DrawTexture(const TextureInterface& texture, const std::string& title,
+                                    bool is_default) {
+    if (is_default) ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0.0f, 0.0f));
+    if (visible_) {
+        ImGui::Begin(title.c_str());
+    } else {
+        // The game view covers the main window's work area.
+        const ImGuiViewport* viewport = ImGui::GetMainViewport();
+        ImGui::SetNextWindowPos(viewport->WorkPos, ImGuiCond_Always, ImVec2(0.0f, 0.0f));
+        ImGui::SetNextWindowSize(viewport->WorkSize);
+        compat::SetNextWindowViewport(viewport);
+        ImGui::Begin(title.c_str(), nullptr,
+                     kGameViewFlags | GameViewBackground(viewport->WorkSize, texture.GetSize()));
+    }
+    if (is_default && ImGui::IsWindowHovered()) hovered_ = true;
+    const ImVec2 image_size = FitImage(ImGui::GetContentRegionAvail(), texture.GetSize());
+    const std::uint32_t texture_name = dynamic_cast<const BindInterface&>(texture).GetId();
+    ImGui::Image(reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(texture_name)),
+                 image_size, ImVec2(0.0f, 1.0f), ImVec2(1.0f, 0.0f), ImVec4(1.0f, 1.0f, 1.0f, 1.0f),
+                 ImVec4(0.0f, 0.0f, 0.0f, 0.0f));
+    ImGui::End();
+    if (is_default) ImGui::PopStyleVar();
+}
+
+void SDL2OpenGLDrawGui::DrawModal(const std::string& game_view) {
+    // The popup belongs to the game view's window, entered a second time this
+    // frame: ImGui 1.86 stops the program when a window appears after a modal
+    // popup in the popup's first frame, so the popup comes after every other
+    // window.
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0.0f, 0.0f));
+    ImGui::Begin(game_view.c_str());
+    const std::string modal_name = modal_->GetName();
+    if (!modal_opened_) {
+        ImGui::OpenPopup(modal_name.c_str());
+        modal_opened_ = true;
+    }
+    if (ImGui::BeginPopupModal(modal_name.c_str(), nullptr,
+                               ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoMove)) {
+        modal_->DrawCallback();
+        if (modal_->End()) {
+            modal_opened_ = false;
+            ImGui::CloseCurrentPopup();
+            modal_.reset();
+        }
+        ImGui::EndPopup();
+    }
+    ImGui::End();
+    ImGui::PopStyleVar();
+}
+
+void SDL2OpenGLDrawGui::DrawOverlays() {
+    for (auto& [name, entry] : overlays_) {
+        ImGui::SetNextWindowPos(ImVec2(entry.position.x, entry.position.y), ImGuiCond_Always,
+                                ImVec2(0.0f, 0.0f));
+        ImGui::SetNextWindowSize(ImVec2(entry.size.x, entry.size.y));
+        ImGui::Begin(name.c_str(), nullptr, kOverlayFlags);
+        entry.window->DrawCallback();
+        ImGui::End();
+    }
+}
+
+}  // namespace vessa::opengl::gui
