@@ -10,6 +10,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "client/vector_math.h"
 #include "tests/client/modal/dialog_test.h"
 #include "tests/support/error_of.h"
 
@@ -24,9 +25,7 @@ using Rgba = std::array<std::uint8_t, 4>;
 proto::ColorParameter MakeColor(const std::string& name, double red, double green, double blue) {
     proto::ColorParameter color;
     color.set_name(name);
-    color.mutable_color()->set_x(red);
-    color.mutable_color()->set_y(green);
-    color.mutable_color()->set_z(blue);
+    *color.mutable_color() = MakeVector3(red, green, blue);
     return color;
 }
 

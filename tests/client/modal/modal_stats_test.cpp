@@ -13,6 +13,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include "client/vector_math.h"
 #include "tests/client/modal/dialog_test.h"
 #include "tests/support/drawn_items.h"
 #include "tests/support/hidden_gui_window.h"
@@ -31,18 +32,10 @@ const std::vector<std::string> kTitleRow = {"Stats"};
 const std::vector<std::string> kHeaderRow = {"Name",   "Color",    "Mass",
                                              "Status", "Position", "Speed"};
 
-proto::Vector3 Vector(double x, double y, double z) {
-    proto::Vector3 vector;
-    vector.set_x(x);
-    vector.set_y(y);
-    vector.set_z(z);
-    return vector;
-}
-
 proto::Character Character(const std::string& name, double mass, int status,
-                           const proto::Vector3& position = Vector(0.0, 0.0, 0.0),
-                           const proto::Vector3& velocity = Vector(0.0, 0.0, 0.0),
-                           const proto::Vector3& color = Vector(1.0, 1.0, 1.0)) {
+                           const proto::Vector3& position = MakeVector3(0.0, 0.0, 0.0),
+                           const proto::Vector3& velocity = MakeVector3(0.0, 0.0, 0.0),
+                           const proto::Vector3& color = MakeVector3(1.0, 1.0, 1.0)) {
     proto::Character character;
     character.set_name(name);
     *character.mutable_color() = color;
@@ -139,9 +132,9 @@ TEST_F(ModalStatsTest, AnEmptyListShowsOnlyTheHeaderRow) {
 }
 
 TEST_F(ModalStatsTest, ShowsOneRowPerCharacterInListOrder) {
-    Show({Character("Alice", 12.5, 1, Vector(1.0, -2.5, 3.14159), Vector(3.0, 4.0, 0.0)),
-          Character("Bob", 1234.567, 0, Vector(0.0, 0.0, 0.0), Vector(1.0, 2.0, 2.0)),
-          Character("Cy", 1.0, 2, Vector(10.0, 20.0, -30.0)), Character("Dee", 0.25, 3),
+    Show({Character("Alice", 12.5, 1, MakeVector3(1.0, -2.5, 3.14159), MakeVector3(3.0, 4.0, 0.0)),
+          Character("Bob", 1234.567, 0, MakeVector3(0.0, 0.0, 0.0), MakeVector3(1.0, 2.0, 2.0)),
+          Character("Cy", 1.0, 2, MakeVector3(10.0, 20.0, -30.0)), Character("Dee", 0.25, 3),
           Character("Eve", 1.0, 4), Character("Fay", 2.0, 5), Character("Gus", 3.0, 99)});
     EXPECT_THAT(
         Shown(),
@@ -167,8 +160,10 @@ TEST_F(ModalStatsTest, ANewListReplacesTheOldOne) {
 }
 
 TEST_F(ModalStatsTest, ColumnsFitTheirContentsAndNumbersAlignRight) {
-    Show({Character("Bartholomew the Long", 1.0, 1, Vector(1.0, 2.0, 3.0), Vector(0.0, 0.0, 1.0)),
-          Character("Al", 1234.567, 2, Vector(-100.0, 200.0, -300.0), Vector(300.0, 400.0, 0.0))});
+    Show({Character("Bartholomew the Long", 1.0, 1, MakeVector3(1.0, 2.0, 3.0),
+                    MakeVector3(0.0, 0.0, 1.0)),
+          Character("Al", 1234.567, 2, MakeVector3(-100.0, 200.0, -300.0),
+                    MakeVector3(300.0, 400.0, 0.0))});
     const std::size_t columns = kHeaderRow.size();
     for (std::size_t index = 0; index + 1 < columns; ++index) {
         SCOPED_TRACE(kHeaderRow[index]);
@@ -200,8 +195,8 @@ TEST_F(ModalStatsTest, ColourMarksAreDrawnInTheCharactersColoursAndStandOut) {
     std::vector<proto::Character> characters;
     for (const Rgba& colour : colours) {
         characters.push_back(
-            Character("c", 1.0, 1, Vector(0.0, 0.0, 0.0), Vector(0.0, 0.0, 0.0),
-                      Vector(colour[0] / 255.0, colour[1] / 255.0, colour[2] / 255.0)));
+            Character("c", 1.0, 1, MakeVector3(0.0, 0.0, 0.0), MakeVector3(0.0, 0.0, 0.0),
+                      MakeVector3(colour[0] / 255.0, colour[1] / 255.0, colour[2] / 255.0)));
     }
     Show(characters);
     std::vector<DrawnText> marks = Column(1);
