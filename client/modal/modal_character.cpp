@@ -10,15 +10,20 @@ namespace velorin::modal {
 
 namespace {
 
-// Draws one colour's button in that colour; true when it was clicked.
+// Draws one colour's button in that colour; true when it was clicked. A light
+// colour gets a black label, so that "white" or "yellow" stays readable.
 bool ColorButton(const proto::ColorParameter& color) {
     const ImVec4 fill(static_cast<float>(color.color().x()), static_cast<float>(color.color().y()),
                       static_cast<float>(color.color().z()), 1.0f);
+    const float luminance = 0.2126f * fill.x + 0.7152f * fill.y + 0.0722f * fill.z;
+    const ImVec4 label =
+        luminance > 0.6f ? ImVec4(0.0f, 0.0f, 0.0f, 1.0f) : ImGui::GetStyleColorVec4(ImGuiCol_Text);
     ImGui::PushStyleColor(ImGuiCol_Button, fill);
     ImGui::PushStyleColor(ImGuiCol_ButtonHovered, fill);
     ImGui::PushStyleColor(ImGuiCol_ButtonActive, fill);
+    ImGui::PushStyleColor(ImGuiCol_Text, label);
     const bool clicked = ImGui::Button(color.name().c_str());
-    ImGui::PopStyleColor(3);
+    ImGui::PopStyleColor(4);
     return clicked;
 }
 

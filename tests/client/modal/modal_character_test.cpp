@@ -73,6 +73,14 @@ TEST_F(ModalCharacterTest, ColourButtonsStandOnOneLineInTheirColours) {
     EXPECT_EQ(PixelAt({labels[1].min.x - 2.0f, labels[1].Centre().y}), fills[1]);
 }
 
+TEST_F(ModalCharacterTest, LightColoursGetDarkLabels) {
+    OpenOn({MakeColor("white", 1.0, 1.0, 1.0), MakeColor("yellow", 1.0, 0.9, 0.2),
+            MakeColor("blue", 0.25, 0.4, 0.95)});
+    EXPECT_EQ(DialogText("white").colour, (Rgba{0, 0, 0, 255}));
+    EXPECT_EQ(DialogText("yellow").colour, (Rgba{0, 0, 0, 255}));
+    EXPECT_EQ(DialogText("blue").colour, (Rgba{255, 255, 255, 255}));
+}
+
 TEST_F(ModalCharacterTest, AColourClickWithoutANameDoesNothing) {
     OpenOn(kColors);
     window_.ClickText("Blue");
