@@ -18,6 +18,8 @@ packages=(
   fonts-dejavu-core libvorbis-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
+  # the real client driven by synthetic input (end-to-end runs, the soak)
+  xdotool matchbox-window-manager x11-apps
 )
 
 missing=()
