@@ -9,11 +9,13 @@ namespace velorin::overlay {
 
 namespace {
 
-// Replaces the first occurrence of name in text; an empty name is nowhere.
-void ReplaceFirst(std::string& text, const std::string& name, const std::string& value) {
-    if (name.empty()) return;
-    const std::size_t at = text.find(name);
-    if (at != std::string::npos) text.replace(at, name.size(), value);
+// How many parsed texts are remembered; a page shows far fewer, but the values
+// of changing variables make new texts every frame.
+constexpr std::size_t kRememberedValues = 4096;
+
+// Where name first occurs in text; an empty name is nowhere.
+std::size_t Find(const std::string& text, const std::string& name) {
+    return name.empty() ? std::string::npos : text.find(name);
 }
 
 }  // namespace
@@ -23,6 +25,11 @@ ExpressionError::ExpressionError(const std::string& parser_message, std::string 
     : std::runtime_error(parser_message),
       expression_(std::move(expression)),
       read_(std::move(read)) {}
+
+PageVariables::PageVariables() : parser_(std::make_unique<mu::Parser>()) {}
+PageVariables::~PageVariables() = default;
+PageVariables::PageVariables(PageVariables&&) noexcept = default;
+PageVariables& PageVariables::operator=(PageVariables&&) noexcept = default;
 
 void PageVariables::SetText(const std::string& name, const std::string& value) {
     texts_[name] = value;
@@ -43,7 +50,10 @@ void PageVariables::EndList() {
 
 std::string PageVariables::ReplaceIndex(const std::string& s) const {
     std::string result = s;
-    if (index_ != -1) ReplaceFirst(result, placeholder_, std::to_string(index_));
+    if (index_ == -1) return result;
+    if (const std::size_t at = Find(result, placeholder_); at != std::string::npos) {
+        result.replace(at, placeholder_.size(), std::to_string(index_));
+    }
     return result;
 }
 
@@ -51,9 +61,15 @@ const std::string& PageVariables::Replace(const std::string& s) {
     if (const auto it = texts_.find(s); it != texts_.end()) return it->second;
     if (const auto it = replaced_.find(s); it != replaced_.end()) return it->second;
     std::string result = s;
-    for (const auto& [name, value] : texts_) ReplaceFirst(result, name, value);
+    for (const auto& [name, value] : texts_) {
+        if (const std::size_t at = Find(result, name); at != std::string::npos) {
+            result.replace(at, name.size(), value);
+        }
+    }
     for (const auto& [name, value] : numbers_) {
-        ReplaceFirst(result, name, fmt::format("{:.2f}", value));
+        if (const std::size_t at = Find(result, name); at != std::string::npos) {
+            result.replace(at, name.size(), fmt::format("{:.2f}", value));
+        }
     }
     return replaced_.emplace(s, std::move(result)).first->second;
 }
@@ -62,17 +78,16 @@ double PageVariables::Evaluate(const std::string& expression) {
     const std::string indexed = ReplaceIndex(expression);
     if (const auto it = numbers_.find(indexed); it != numbers_.end()) return it->second;
     const std::string& read = Replace(indexed);
-    if (const auto it = evaluated_.find(read); it != evaluated_.end()) return it->second;
+    if (const auto it = values_.find(read); it != values_.end()) return it->second;
     double value = 0.0;
     try {
-        // A fresh parser: its own operators, functions and constants only.
-        mu::Parser parser;
-        parser.SetExpr(read);
-        value = parser.Eval();
+        parser_->SetExpr(read);
+        value = parser_->Eval();
     } catch (const mu::Parser::exception_type& error) {
         throw ExpressionError(error.GetMsg(), expression, read);
     }
-    evaluated_.emplace(read, value);
+    if (values_.size() >= kRememberedValues) values_.clear();
+    values_.emplace(read, value);
     return value;
 }
 
@@ -80,7 +95,6 @@ void PageVariables::Clear() {
     texts_.clear();
     numbers_.clear();
     replaced_.clear();
-    evaluated_.clear();
 }
 
 }  // namespace velorin::overlay

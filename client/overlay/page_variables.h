@@ -1,9 +1,14 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
+
+namespace mu {
+class Parser;
+}  // namespace mu
 
 namespace velorin::overlay {
 
@@ -29,6 +34,11 @@ class ExpressionError : public std::runtime_error {
 // "Mass: 12.30" (numbers always with two decimals).
 class PageVariables {
   public:
+    PageVariables();
+    ~PageVariables();
+    PageVariables(PageVariables&&) noexcept;
+    PageVariables& operator=(PageVariables&&) noexcept;
+
     void SetText(const std::string& name, const std::string& value);
     void SetNumber(const std::string& name, double value);
 
@@ -46,25 +56,29 @@ class PageVariables {
     // replaced at its first occurrence. Done once per frame for each s.
     const std::string& Replace(const std::string& s);
     // The value of an expression: index replacement, then a numeric variable
-    // of that name, else the parser's value of its variable replacement
-    // (evaluated once per frame for each replaced text). Throws
-    // ExpressionError when the parser refuses it.
+    // of that name, else the parser's value of its variable replacement.
+    // Throws ExpressionError when the parser refuses it.
     double Evaluate(const std::string& expression);
 
-    // Forgets the variables and what this frame replaced and evaluated.
+    // Forgets the variables and what this frame replaced.
     void Clear();
 
   private:
     std::map<std::string, std::string> texts_;
     std::map<std::string, double> numbers_;
-    // What this frame has already replaced or evaluated. Kept apart from the
-    // variables: as variables they would themselves be replaced into later
-    // texts (an expression "1" evaluated once would turn every later "0.815"
-    // into "0.81.005").
+    // What this frame has already replaced, and what the parser made of the
+    // texts it read. Kept apart from the variables: as variables they would
+    // themselves be replaced into later texts (an expression "1" evaluated
+    // once would turn every later "0.815" into "0.81.005").
     std::unordered_map<std::string, std::string> replaced_;
-    std::unordered_map<std::string, double> evaluated_;
+    // The parser has only its own operators, functions and constants, so a
+    // text always has the same value: values outlive the frame (up to a
+    // bound), and a page whose texts do not change parses nothing.
+    std::unordered_map<std::string, double> values_;
     std::string placeholder_ = "<index>";
     int index_ = -1;
+    // For the same reason one parser reads every text as a new one would.
+    std::unique_ptr<mu::Parser> parser_;
 };
 
 }  // namespace velorin::overlay
