@@ -1,6 +1,7 @@
-# VELORIN_SANITIZE=address,undefined builds everything (our code and the generated
-# protocol code) with those sanitizers. Use a separate build directory for it
-# (scripts/build.sh picks build-sanitize/ when the variable is set).
+# VELORIN_SANITIZE=address,undefined (or thread, for ThreadSanitizer) builds
+# everything (our code and the generated protocol code) with those sanitizers.
+# Use a separate build directory for it (scripts/build.sh picks build-sanitize/,
+# or build-tsan/ for thread).
 set(VELORIN_SANITIZE "" CACHE STRING "Comma-separated -fsanitize= list; empty for none")
 if(VELORIN_SANITIZE)
   add_compile_options(-fsanitize=${VELORIN_SANITIZE} -fno-omit-frame-pointer

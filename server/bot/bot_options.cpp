@@ -1,0 +1,89 @@
+#include "server/bot/bot_options.h"
+
+#include <cmath>
+#include <stdexcept>
+
+#include "server/command_line.h"
+
+namespace velorin::bot {
+
+namespace {
+
+double ParseNumber(const std::string& option, const std::string& text) {
+    std::size_t used = 0;
+    double value = 0.0;
+    try {
+        value = std::stod(text, &used);
+    } catch (const std::logic_error&) {
+        used = 0;
+    }
+    if (used == 0 || used != text.size() || !std::isfinite(value)) {
+        throw std::invalid_argument(option + " needs a number, not \"" + text + "\"");
+    }
+    return value;
+}
+
+}  // namespace
+
+BotOptions ParseBotOptions(const std::vector<std::string>& arguments) {
+    BotOptions options;
+    server::CommandLine line(arguments);
+    while (line.Next()) {
+        const std::string& option = line.Option();
+        if (option == "--server") {
+            options.server = line.Value();
+        } else if (option == "--insecure") {
+            options.insecure = true;
+        } else if (option == "--name") {
+            options.name = line.Value();
+        } else if (option == "--count") {
+            const double count = ParseNumber(option, line.Value());
+            if (count < 1 || count > kMaxBots || count != std::floor(count)) {
+                throw std::invalid_argument("--count needs a whole number from 1 to " +
+                                            std::to_string(kMaxBots));
+            }
+            options.count = static_cast<int>(count);
+        } else if (option == "--seconds") {
+            options.seconds = ParseNumber(option, line.Value());
+            if (options.seconds < 0) {
+                throw std::invalid_argument("--seconds needs 0 or more");
+            }
+        } else if (option == "--help" || option == "-h") {
+            options.help = true;
+        } else {
+            line.Unknown();
+        }
+    }
+    if (options.server.empty() && !options.help) {
+        throw std::invalid_argument("--server HOST:PORT is needed");
+    }
+    if (options.name.empty()) {
+        throw std::invalid_argument("--name needs a value");
+    }
+    return options;
+}
+
+std::vector<std::string> BotNames(const BotOptions& options) {
+    if (options.count == 1) {
+        return {options.name};
+    }
+    std::vector<std::string> names;
+    for (int i = 1; i <= options.count; ++i) {
+        names.push_back(options.name + "-" + std::to_string(i));
+    }
+    return names;
+}
+
+std::string BotUsage() {
+    return "usage: velorin-bot --server HOST:PORT [--insecure] [--name NAME] [--count N] "
+           "[--seconds S]\n"
+           "  --server    the game server\n"
+           "  --insecure  connect without TLS (with TLS the roots come from\n"
+           "              GRPC_DEFAULT_SSL_ROOTS_FILE_PATH or asset/txt/cert.pem)\n"
+           "  --name      the character's name (default bot); with --count N the\n"
+           "              bots are NAME-1 … NAME-N\n"
+           "  --count     how many bots play (default 1)\n"
+           "  --seconds   stop after S seconds (default 0: until SIGINT or SIGTERM)\n";
+}
+
+}  // namespace velorin::bot

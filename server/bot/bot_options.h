@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace velorin::bot {
+
+// The velorin-bot command line.
+struct BotOptions {
+    std::string server;
+    bool insecure = false;
+    std::string name = "bot";
+    int count = 1;
+    // 0: until stopped.
+    double seconds = 0.0;
+    bool help = false;
+};
+
+inline constexpr int kMaxBots = 1000;
+
+// Throws std::invalid_argument for an unknown option, a missing or bad value, or
+// no --server.
+BotOptions ParseBotOptions(const std::vector<std::string>& arguments);
+
+// The bots' names: name itself for one bot, name-1 … name-N for more.
+std::vector<std::string> BotNames(const BotOptions& options);
+
+std::string BotUsage();
+
+}  // namespace velorin::bot

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstddef>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace velorin::server {
+
+// Walks a program's arguments: each Next() gives an option, Value() the argument
+// after it. Errors are std::invalid_argument with a message for the user.
+class CommandLine {
+  public:
+    explicit CommandLine(const std::vector<std::string>& arguments) : arguments_(arguments) {}
+
+    // False when every argument has been read.
+    bool Next() {
+        if (next_ >= arguments_.size()) {
+            return false;
+        }
+        option_ = arguments_[next_++];
+        return true;
+    }
+    const std::string& Option() const { return option_; }
+    // The value of the current option.
+    const std::string& Value() {
+        if (next_ >= arguments_.size()) {
+            throw std::invalid_argument(option_ + " needs a value");
+        }
+        return arguments_[next_++];
+    }
+    [[noreturn]] void Unknown() const { throw std::invalid_argument("unknown option " + option_); }
+
+  private:
+    const std::vector<std::string>& arguments_;
+    std::size_t next_ = 0;
+    std::string option_;
+};
+
+}  // namespace velorin::server

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include <grpcpp/security/server_credentials.h>
+#include <grpcpp/server.h>
+#include <spdlog/logger.h>
+
+#include "server/game_service.h"
+#include "server/shared_world.h"
+#include "server/snapshot_hub.h"
+#include "server/world_file.pb.h"
+
+namespace velorin::server {
+
+struct GameServerOptions {
+    // host:port; port 0 lets the system choose (see GameServer::Port).
+    std::string address = "localhost:50051";
+    // Null for an insecure server.
+    std::shared_ptr<grpc::ServerCredentials> credentials;
+    // When false, the world only advances on Tick() (tests).
+    bool tick_automatically = true;
+    // Server time in seconds; empty for a steady clock starting at the world
+    // file's time.
+    std::function<double()> clock;
+    // Seed of the world's random placement; 0 picks one from the system.
+    std::uint64_t seed = 0;
+};
+
+// A running game server: the world, the gRPC service on its address and, unless
+// told otherwise, the thread that advances the world rules.tick_rate times a
+// second, building one snapshot per tick that every update stream shares.
+class GameServer {
+  public:
+    // Listens at once; throws std::runtime_error when the world file is not
+    // valid or the address cannot be bound.
+    GameServer(WorldFile world, GameServerOptions options, std::shared_ptr<spdlog::logger> logger);
+    // Stops first.
+    ~GameServer();
+    GameServer(const GameServer&) = delete;
+    GameServer& operator=(const GameServer&) = delete;
+
+    int Port() const;
+    // Advances the world to the clock's time and publishes its snapshot.
+    void Tick();
+    // Ends every update stream, stops serving and ticking. Idempotent.
+    void Stop();
+
+    // Runs work(GameWorld&) under the world's lock.
+    template <typename Work>
+    decltype(auto) WithWorld(Work&& work) {
+        return world_.With(std::forward<Work>(work));
+    }
+    std::size_t StreamCount() const;
+    // Snapshots each open update stream has sent so far, by stream.
+    std::map<const SnapshotStream*, std::uint64_t> DeliveredCounts() const;
+    std::uint64_t SnapshotsBuilt() const;
+
+  private:
+    void TickLoop(double tick_rate);
+
+    std::function<double()> clock_;
+    SharedWorld world_;
+    SnapshotHub hub_;
+    GameService service_;
+    std::unique_ptr<grpc::Server> server_;
+    int port_ = 0;
+    mutable std::mutex tick_mutex_;
+    std::uint64_t snapshots_built_ = 0;
+    mutable std::mutex stop_mutex_;
+    std::condition_variable stop_changed_;
+    bool stopping_ = false;
+    bool stopped_ = false;
+    std::thread ticker_;
+};
+
+}  // namespace velorin::server

@@ -1,0 +1,377 @@
+#include "server/game_world.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <fmt/core.h>
+
+#include "client/physics.h"
+#include "client/vector_math.h"
+#include "server/character_name.h"
+#include "server/report_check.h"
+#include "server/world_file.h"
+
+namespace velorin::server {
+
+namespace {
+
+// Physics takes no step longer than this (a stalled server must not throw bodies
+// through the ground); the other rules use the whole time that passed.
+constexpr double kMaxPhysicsStep = 0.1;
+// A report on the ground at this share of boost_speed or faster is boosting.
+constexpr double kBoostSpeedShare = 0.95;
+
+bool Touch(const proto::Physic& a, const proto::Physic& b, double tolerance) {
+    return Length(a.position() - b.position()) < a.radius() + b.radius() + tolerance;
+}
+
+}  // namespace
+
+GameWorld::GameWorld(WorldFile file, std::shared_ptr<spdlog::logger> logger, std::uint64_t seed)
+    : file_(std::move(file)), logger_(std::move(logger)), random_(seed) {
+    CheckWorldFile(file_);
+    time_ = file_.world().time();
+    for (const auto& element : file_.world().elements()) {
+        ground_.push_back(element);
+        if (element.name() == kEarthName) {
+            earth_ = element;
+        }
+    }
+    for (const FoodKind& kind : file_.food().kinds()) {
+        for (int i = 0; i < kind.count(); ++i) {
+            Food food;
+            food.element.set_name(fmt::format("{}-{}", kind.name(), i));
+            food.element.set_type_enum(kind.type_enum());
+            *food.element.mutable_color() = kind.color();
+            food.element.mutable_physic()->set_mass(kind.mass());
+            food.element.mutable_physic()->set_radius(RadiusOf(kind.mass()));
+            PlaceFood(food);
+            food_index_.emplace(food.element.name(), food_.size());
+            food_.push_back(std::move(food));
+        }
+    }
+}
+
+const proto::PlayerParameter& GameWorld::GetPlayerParameter() const {
+    return file_.world().player_parameter();
+}
+
+const ServerRules& GameWorld::GetRules() const {
+    return file_.rules();
+}
+
+double GameWorld::GetTime() const {
+    return time_;
+}
+
+double GameWorld::RadiusOf(double mass) const {
+    return file_.rules().radius_scale() * std::cbrt(mass);
+}
+
+proto::Vector3 GameWorld::RandomPointAboveEarth(double height) {
+    std::normal_distribution<double> normal;
+    proto::Vector3 direction;
+    do {
+        direction = MakeVector3(normal(random_), normal(random_), normal(random_));
+    } while (Length(direction) < 1e-6);
+    return earth_.physic().position() + Normalize(direction) * (earth_.physic().radius() + height);
+}
+
+void GameWorld::PlaceFood(Food& food) {
+    std::uniform_real_distribution<double> lift(0.0, file_.food().max_height());
+    proto::Physic& physic = *food.element.mutable_physic();
+    *physic.mutable_position() = RandomPointAboveEarth(physic.radius() + lift(random_));
+    food.present = true;
+}
+
+bool GameWorld::IsElementName(const std::string& name) const {
+    return food_index_.contains(name) ||
+           std::any_of(ground_.begin(), ground_.end(),
+                       [&name](const proto::Element& e) { return e.name() == name; });
+}
+
+grpc::Status GameWorld::CreateCharacter(const proto::CreateCharacterRequest& request,
+                                        const std::string& owner, double now) {
+    const std::string& name = request.name();
+    if (auto problem = CheckNewCharacter(name, request.color(), file_.rules().max_name_length())) {
+        return {grpc::StatusCode::INVALID_ARGUMENT, *problem};
+    }
+    if (IsElementName(name)) {
+        return {grpc::StatusCode::ALREADY_EXISTS,
+                fmt::format("{} is the name of a world element", name)};
+    }
+    const auto existing = players_.find(name);
+    if (existing != players_.end() && existing->second.life == Life::kAlive) {
+        return {grpc::StatusCode::ALREADY_EXISTS, fmt::format("{} is already playing", name)};
+    }
+    if (existing == players_.end() &&
+        players_.size() >= static_cast<std::size_t>(file_.rules().max_characters())) {
+        return {grpc::StatusCode::RESOURCE_EXHAUSTED,
+                fmt::format("the world is full ({} characters)", players_.size())};
+    }
+    const proto::PlayerParameter& rules = GetPlayerParameter();
+    Player player;
+    player.owner = owner;
+    player.last_report = now;
+    proto::Character& character = player.character;
+    character.set_name(name);
+    *character.mutable_color() = request.color();
+    character.set_character_type(proto::CHARACTER_PLAYER);
+    SetMass(player, rules.start_mass());
+    *character.mutable_physic()->mutable_position() =
+        RandomPointAboveEarth(character.physic().radius() + rules.drop_height());
+    *character.mutable_normal() =
+        Normalize(character.physic().position() - earth_.physic().position());
+    character.set_status_enum(proto::STATUS_LOADING);
+    proto::SpecialEffectParameter& boost = *character.mutable_special_effect_boost();
+    boost = rules.special_effect_boost();
+    boost.set_special_state_enum(proto::SPECIAL_STATE_WAIT);
+    boost.set_counter(0.0);
+    player.anchor = character.physic().position();
+    player.anchor_time = now;
+    players_.insert_or_assign(name, std::move(player));
+    ++statistics_.joins;
+    logger_->info("join: {} from {}", name, owner);
+    return grpc::Status::OK;
+}
+
+grpc::Status GameWorld::Report(const proto::ReportInGameRequest& report, const std::string& owner,
+                               double now) {
+    if (report.name().empty()) {
+        return grpc::Status::OK;  // the client reports before it has a character
+    }
+    const auto found = players_.find(report.name());
+    if (found == players_.end()) {
+        return {grpc::StatusCode::NOT_FOUND, fmt::format("no character named {}", report.name())};
+    }
+    Player& player = found->second;
+    if (player.owner != owner) {
+        return {grpc::StatusCode::PERMISSION_DENIED,
+                fmt::format("{} belongs to another player", report.name())};
+    }
+    player.last_report = now;
+    ++statistics_.reports;
+    if (player.life != Life::kAlive) {
+        return grpc::Status::OK;
+    }
+    proto::Physic& physic = *player.character.mutable_physic();
+    const auto refusal = CheckReportedMotion(report.physic(), player.anchor,
+                                             now - player.anchor_time, file_.rules());
+    if (refusal) {
+        logger_->debug("report of {} refused: {}", report.name(), *refusal);
+        ++statistics_.refused_reports;
+        player.loading = true;
+        player.character.set_status_enum(proto::STATUS_LOADING);
+        player.anchor = physic.position();
+    } else {
+        *physic.mutable_position() = report.physic().position();
+        *physic.mutable_position_dt() = report.physic().position_dt();
+        player.loading = false;
+        player.anchor = physic.position();
+    }
+    player.anchor_time = now;
+    if (IsBoosting(report, refusal.has_value())) {
+        StartBoost(player);
+    }
+    Eat(player, report.potential_hit(), now);
+    return grpc::Status::OK;
+}
+
+bool GameWorld::IsBoosting(const proto::ReportInGameRequest& report, bool refused) const {
+    if (report.special_effect_boost().special_state_enum() == proto::SPECIAL_STATE_ACTIVE) {
+        return true;
+    }
+    // The game's client takes the boost state from each snapshot just before it
+    // reports, so its request rarely shows; a boost is also known by its speed
+    // along the ground, which walking never reaches.
+    const double boost_speed = GetPlayerParameter().boost_speed();
+    return !refused && boost_speed > 0.0 && report.status_enum() == proto::STATUS_ON_GROUND &&
+           Length(report.physic().position_dt()) >= kBoostSpeedShare * boost_speed;
+}
+
+void GameWorld::StartBoost(Player& player) {
+    proto::SpecialEffectParameter& boost = *player.character.mutable_special_effect_boost();
+    if (boost.special_state_enum() != proto::SPECIAL_STATE_WAIT) {
+        return;
+    }
+    boost.set_special_state_enum(proto::SPECIAL_STATE_ACTIVE);
+    boost.set_counter(boost.effect_duration());
+    SetMass(player, player.character.physic().mass() - GetPlayerParameter().penalty());
+}
+
+void GameWorld::Eat(Player& eater, const std::string& hit, double now) {
+    if (hit.empty()) {
+        return;
+    }
+    const double tolerance = file_.rules().contact_tolerance();
+    const double max_bite = GetPlayerParameter().max_upgrade_grow();
+    const proto::Physic& body = eater.character.physic();
+    if (const auto food = food_index_.find(hit); food != food_index_.end()) {
+        Food& element = food_[food->second];
+        if (element.present && Touch(body, element.element.physic(), tolerance)) {
+            eater.growth_to_come += std::min(element.element.physic().mass(), max_bite);
+            element.present = false;
+            element.respawn_at = now + file_.food().respawn_delay();
+            ++statistics_.elements_eaten;
+        }
+        return;
+    }
+    const auto victim = players_.find(hit);
+    if (victim == players_.end() || &victim->second == &eater ||
+        victim->second.life != Life::kAlive) {
+        return;
+    }
+    const proto::Physic& prey = victim->second.character.physic();
+    if (prey.mass() <= body.mass() && Touch(body, prey, tolerance)) {
+        eater.growth_to_come += std::min(prey.mass(), max_bite);
+        ++statistics_.characters_eaten;
+        Kill(victim->second, now, fmt::format("eaten by {}", eater.character.name()));
+    }
+}
+
+void GameWorld::SetMass(Player& player, double mass) const {
+    proto::Physic& physic = *player.character.mutable_physic();
+    physic.set_mass(mass);
+    physic.set_radius(RadiusOf(std::max(mass, 1.0)));
+}
+
+void GameWorld::Kill(Player& player, double now, const std::string& cause) {
+    player.life = Life::kDead;
+    player.ended_at = now;
+    player.growth_to_come = 0.0;
+    SetMass(player, 1.0);
+    player.character.set_status_enum(proto::STATUS_DEAD);
+    *player.character.mutable_physic()->mutable_position_dt() = proto::Vector3{};
+    ++statistics_.deaths;
+    logger_->info("death: {} ({})", player.character.name(), cause);
+}
+
+void GameWorld::StepBoost(proto::SpecialEffectParameter& boost, double dt) const {
+    if (boost.special_state_enum() == proto::SPECIAL_STATE_WAIT) {
+        return;
+    }
+    boost.set_counter(boost.counter() - dt);
+    if (boost.counter() > 0.0) {
+        return;
+    }
+    if (boost.special_state_enum() == proto::SPECIAL_STATE_ACTIVE) {
+        boost.set_special_state_enum(proto::SPECIAL_STATE_COOLDOWN);
+        boost.set_counter(boost.cooldown_duration());
+    } else {
+        boost.set_special_state_enum(proto::SPECIAL_STATE_WAIT);
+        boost.set_counter(0.0);
+    }
+}
+
+void GameWorld::StepPhysics(Player& player, double dt) const {
+    proto::Character& character = player.character;
+    proto::Physic& physic = *character.mutable_physic();
+    proto::Vector3 force;
+    for (const auto& ground : ground_) {
+        force = force + Gravity(ground.physic(), physic);
+    }
+    *character.mutable_g_force() = force;
+    // Without gravity (massless ground) up is away from the earth.
+    *character.mutable_normal() = Length(force) > 0.0
+                                      ? Normalize(-force)
+                                      : Normalize(physic.position() - earth_.physic().position());
+    Integrate(physic, force, dt);
+    bool on_ground = false;
+    for (const auto& ground : ground_) {
+        on_ground |= Collide(physic, ground) == proto::STATUS_ON_GROUND;
+    }
+    if (player.loading) {
+        character.set_status_enum(proto::STATUS_LOADING);
+    } else {
+        character.set_status_enum(on_ground ? proto::STATUS_ON_GROUND : proto::STATUS_JUMPING);
+    }
+}
+
+void GameWorld::Step(double now) {
+    const double dt = std::max(0.0, now - time_);
+    time_ = std::max(time_, now);
+    const proto::PlayerParameter& rules = GetPlayerParameter();
+    for (auto it = players_.begin(); it != players_.end();) {
+        Player& player = it->second;
+        if (player.life != Life::kAlive) {
+            it = now - player.ended_at >= file_.rules().end_linger() ? players_.erase(it)
+                                                                     : std::next(it);
+            continue;
+        }
+        if (now - player.last_report > rules.disconnection_timeout()) {
+            ++statistics_.leaves;
+            logger_->info("leave: {} (no report for {} s)", it->first, now - player.last_report);
+            it = players_.erase(it);
+            continue;
+        }
+        const double growth = std::min(player.growth_to_come, rules.eat_speed() * dt);
+        player.growth_to_come -= growth;
+        SetMass(player, player.character.physic().mass() + growth - rules.living_cost() * dt);
+        StepBoost(*player.character.mutable_special_effect_boost(), dt);
+        StepPhysics(player, std::min(dt, kMaxPhysicsStep));
+        const double mass = player.character.physic().mass();
+        if (mass <= 1.0) {
+            Kill(player, now, "starved");
+        } else if (mass >= rules.victory_size()) {
+            player.life = Life::kVictorious;
+            player.ended_at = now;
+            ++statistics_.victories;
+            logger_->info("victory: {} (mass {:g})", it->first, mass);
+        }
+        ++it;
+    }
+    for (Food& food : food_) {
+        if (!food.present && now >= food.respawn_at) {
+            PlaceFood(food);
+        }
+    }
+}
+
+void GameWorld::FillSnapshot(proto::UpdateResponse& snapshot) const {
+    snapshot.Clear();
+    snapshot.set_time(time_);
+    for (const Food& food : food_) {
+        if (food.present) {
+            *snapshot.add_elements() = food.element;
+        }
+    }
+    for (const auto& ground : ground_) {
+        *snapshot.add_elements() = ground;
+    }
+    for (const auto& [name, player] : players_) {
+        *snapshot.add_characters() = player.character;
+    }
+}
+
+std::optional<proto::Character> GameWorld::FindCharacter(const std::string& name) const {
+    const auto found = players_.find(name);
+    if (found == players_.end()) {
+        return std::nullopt;
+    }
+    return found->second.character;
+}
+
+std::optional<proto::Element> GameWorld::FindElement(const std::string& name) const {
+    if (const auto food = food_index_.find(name); food != food_index_.end()) {
+        if (food_[food->second].present) {
+            return food_[food->second].element;
+        }
+        return std::nullopt;
+    }
+    for (const auto& ground : ground_) {
+        if (ground.name() == name) {
+            return ground;
+        }
+    }
+    return std::nullopt;
+}
+
+std::size_t GameWorld::CharacterCount() const {
+    return players_.size();
+}
+
+const WorldStatistics& GameWorld::GetStatistics() const {
+    return statistics_;
+}
+
+}  // namespace velorin::server

@@ -1,0 +1,139 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <grpcpp/support/status.h>
+#include <spdlog/logger.h>
+
+#include "proto/velorin_service.pb.h"
+#include "server/world_file.pb.h"
+
+namespace velorin::server {
+
+// What has happened in a world since it began.
+struct WorldStatistics {
+    std::uint64_t joins = 0;
+    std::uint64_t elements_eaten = 0;
+    std::uint64_t characters_eaten = 0;
+    std::uint64_t deaths = 0;
+    std::uint64_t victories = 0;
+    std::uint64_t leaves = 0;
+    // Reports of the players' own characters, and those whose motion was refused.
+    std::uint64_t reports = 0;
+    std::uint64_t refused_reports = 0;
+};
+
+// The game's rules on the server's copy of the world. Not thread-safe: the server
+// takes one lock around every call. Times are the server clock in seconds.
+//
+// The rules, every number from the world file:
+// - A character is made with start_mass at drop_height above a random point of the
+//   earth and is sent as STATUS_LOADING, so that its client takes the server's
+//   copy, until a report of its motion is accepted.
+// - Its radius is rules.radius_scale * cbrt(mass), for food too.
+// - Between reports the server moves every living character itself: gravity of
+//   the ground elements, then ground contact, as clients predict it.
+// - A report's position and velocity replace the server's copy when plausible
+//   (CheckReportedMotion); otherwise the server keeps its copy and sends it with
+//   STATUS_LOADING again. Mass and radius never come from a report, and only the
+//   player who made a character may report it.
+// - A reported hit is eaten only when the spheres touch on the server (within
+//   rules.contact_tolerance): a food element, or a living character not heavier
+//   than the eater, which dies. A bite adds min(its mass, max_upgrade_grow) to the
+//   eater's growth to come, which turns into mass at eat_speed per second.
+// - living_cost is taken from the mass every second; mass 1 or less is death (the
+//   mass stays 1 and the character STATUS_DEAD); mass at victory_size is victory.
+//   Dead and victorious characters leave the world after rules.end_linger seconds;
+//   their names are free again at once.
+// - A boost reported while the boost waits starts it for effect_duration seconds
+//   and costs penalty mass; a cooldown of cooldown_duration seconds follows. A
+//   report says it boosts by SPECIAL_STATE_ACTIVE, or by a plausible speed of at
+//   least 95 % of boost_speed on the ground.
+// - A character without a report for disconnection_timeout seconds leaves.
+// - Eaten food reappears at a random point after food.respawn_delay seconds.
+class GameWorld {
+  public:
+    // Throws std::runtime_error when the file does not pass CheckWorldFile.
+    GameWorld(WorldFile file, std::shared_ptr<spdlog::logger> logger, std::uint64_t seed);
+
+    const proto::PlayerParameter& GetPlayerParameter() const;
+    const ServerRules& GetRules() const;
+    // Time of the last step (the world file's time before the first).
+    double GetTime() const;
+
+    // OK, or INVALID_ARGUMENT for a bad name or colour, ALREADY_EXISTS for the name
+    // of a living character or of an element, RESOURCE_EXHAUSTED when full. owner
+    // identifies the caller's connection; only it may report the character.
+    grpc::Status CreateCharacter(const proto::CreateCharacterRequest& request,
+                                 const std::string& owner, double now);
+    // OK when the report was taken or ignored (no name yet, a dead character, an
+    // implausible motion the server overrides); NOT_FOUND for an unknown character;
+    // PERMISSION_DENIED for another player's character, which is left alone.
+    grpc::Status Report(const proto::ReportInGameRequest& report, const std::string& owner,
+                        double now);
+    // Advances the world to now.
+    void Step(double now);
+    // The snapshot clients receive: food first, then the ground (clients name the
+    // first element they touch, and the ground is always touched), then characters.
+    void FillSnapshot(proto::UpdateResponse& snapshot) const;
+
+    std::optional<proto::Character> FindCharacter(const std::string& name) const;
+    // A present element (food or ground) of that name.
+    std::optional<proto::Element> FindElement(const std::string& name) const;
+    std::size_t CharacterCount() const;
+    const WorldStatistics& GetStatistics() const;
+
+  private:
+    enum class Life { kAlive, kDead, kVictorious };
+
+    struct Player {
+        proto::Character character;
+        std::string owner;
+        Life life = Life::kAlive;
+        double ended_at = 0.0;
+        double last_report = 0.0;
+        // Where the server last placed the character or accepted a report, and when.
+        proto::Vector3 anchor;
+        double anchor_time = 0.0;
+        // Sent as STATUS_LOADING until a report is accepted.
+        bool loading = true;
+        double growth_to_come = 0.0;
+    };
+
+    struct Food {
+        proto::Element element;
+        bool present = true;
+        double respawn_at = 0.0;
+    };
+
+    double RadiusOf(double mass) const;
+    proto::Vector3 RandomPointAboveEarth(double height);
+    void PlaceFood(Food& food);
+    void Eat(Player& eater, const std::string& hit, double now);
+    bool IsBoosting(const proto::ReportInGameRequest& report, bool refused) const;
+    void StartBoost(Player& player);
+    void StepBoost(proto::SpecialEffectParameter& boost, double dt) const;
+    void StepPhysics(Player& player, double dt) const;
+    void SetMass(Player& player, double mass) const;
+    void Kill(Player& player, double now, const std::string& cause);
+    bool IsElementName(const std::string& name) const;
+
+    WorldFile file_;
+    std::shared_ptr<spdlog::logger> logger_;
+    std::mt19937_64 random_;
+    std::vector<proto::Element> ground_;
+    proto::Element earth_;
+    std::vector<Food> food_;
+    std::map<std::string, std::size_t, std::less<>> food_index_;
+    std::map<std::string, Player, std::less<>> players_;
+    double time_ = 0.0;
+    WorldStatistics statistics_;
+};
+
+}  // namespace velorin::server

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+
+#include <grpcpp/support/byte_buffer.h>
+#include <grpcpp/support/status.h>
+
+namespace velorin::server {
+
+class SnapshotStream;
+
+// One tick's snapshot, serialised once and sent as it is to every stream.
+struct Snapshot {
+    std::uint64_t sequence = 0;
+    grpc::ByteBuffer bytes;
+};
+
+// Hands the newest snapshot to every open update stream. A stream that is still
+// sending an older one skips to the newest when it is done, so a slow client
+// never makes snapshots pile up.
+//
+// Locks: the stream set, then a stream's own lock, then the newest snapshot's.
+class SnapshotHub {
+  public:
+    explicit SnapshotHub(std::size_t max_streams);
+    SnapshotHub(const SnapshotHub&) = delete;
+    SnapshotHub& operator=(const SnapshotHub&) = delete;
+
+    void Publish(std::shared_ptr<const Snapshot> snapshot);
+    std::shared_ptr<const Snapshot> Latest() const;
+
+    // Adds a stream; the status to end it with instead when the hub is closed or
+    // holds max_streams already.
+    std::optional<grpc::Status> Attach(SnapshotStream* stream);
+    void Detach(SnapshotStream* stream);
+    // Ends every stream with status and refuses new ones.
+    void Close(const grpc::Status& status);
+    // True when every stream has gone within limit.
+    bool WaitUntilEmpty(std::chrono::milliseconds limit);
+
+    std::size_t StreamCount() const;
+    // Snapshots each open stream has sent so far, by stream.
+    std::map<const SnapshotStream*, std::uint64_t> DeliveredCounts() const;
+
+  private:
+    const std::size_t max_streams_;
+    mutable std::mutex streams_mutex_;
+    std::condition_variable streams_changed_;
+    std::set<SnapshotStream*> streams_;
+    bool closed_ = false;
+    std::optional<grpc::Status> close_status_;
+    mutable std::mutex latest_mutex_;
+    std::shared_ptr<const Snapshot> latest_;
+};
+
+}  // namespace velorin::server

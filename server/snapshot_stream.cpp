@@ -1,0 +1,104 @@
+#include "server/snapshot_stream.h"
+
+#include "server/snapshot_hub.h"
+#include "server/thread_handoff.h"
+
+namespace velorin::server {
+
+SnapshotStream::SnapshotStream(SnapshotHub& hub) : hub_(hub) {
+    MarkHandedOver(this);
+}
+
+void SnapshotStream::Start() {
+    if (const auto refusal = hub_.Attach(this)) {
+        End(*refusal);
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        attached_ = true;
+    }
+    Pump();
+}
+
+void SnapshotStream::Wake() {
+    Pump();
+}
+
+std::uint64_t SnapshotStream::Delivered() const {
+    return delivered_;
+}
+
+void SnapshotStream::OnWriteDone(bool ok) {
+    MarkTakenOver(this);
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        writing_ = false;
+        if (ok) {
+            ++delivered_;
+        } else if (!end_status_) {
+            end_status_ = grpc::Status(grpc::StatusCode::UNAVAILABLE, "the client is gone");
+        }
+    }
+    Pump();
+}
+
+void SnapshotStream::OnCancel() {
+    MarkTakenOver(this);
+    End(grpc::Status::CANCELLED);
+}
+
+void SnapshotStream::OnDone() {
+    MarkTakenOver(this);
+    bool attached = false;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        attached = attached_;
+    }
+    if (attached) {
+        hub_.Detach(this);
+    }
+    delete this;
+}
+
+void SnapshotStream::End(const grpc::Status& status) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!end_status_) {
+            end_status_ = status;
+        }
+    }
+    Pump();
+}
+
+void SnapshotStream::Pump() {
+    std::shared_ptr<const Snapshot> next;
+    std::optional<grpc::Status> finish;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (finished_ || writing_) {
+            return;
+        }
+        if (end_status_) {
+            finished_ = true;
+            finish = end_status_;
+            in_flight_.reset();
+        } else {
+            next = hub_.Latest();
+            if (!next || next->sequence == sent_sequence_) {
+                return;
+            }
+            sent_sequence_ = next->sequence;
+            in_flight_ = next;
+            writing_ = true;
+        }
+    }
+    // No lock of ours is held while gRPC works.
+    if (finish) {
+        Finish(*finish);
+    } else {
+        StartWrite(&next->bytes);
+    }
+}
+
+}  // namespace velorin::server

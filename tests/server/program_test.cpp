@@ -1,0 +1,259 @@
+// The velorin-server and velorin-bot programs, started as a player would start
+// them, each in an empty working directory of its own.
+#include <signal.h>
+
+#include <filesystem>
+#include <memory>
+#include <ostream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "client/vector_math.h"
+#include "client/velorin_client.h"
+#include "engine/file.h"
+#include "server/game_server.h"
+#include "tests/client/client_test_util.h"
+#include "tests/client/test_certificates.h"
+#include "tests/client/test_log.h"
+#include "tests/server/child_process.h"
+#include "tests/server/server_test_util.h"
+#include "tests/support/case_name.h"
+#include "tests/support/temp_dir.h"
+
+namespace velorin::server {
+namespace {
+
+using test::ChildProcess;
+using test::TempDir;
+using test::WaitUntil;
+
+constexpr char kRootsVariable[] = "GRPC_DEFAULT_SSL_ROOTS_FILE_PATH";
+
+std::string WorldPath() {
+    return std::filesystem::absolute(vessa::file::FindFile("asset/json/server_world.json"))
+        .string();
+}
+
+class ProgramTest : public testing::Test {
+  protected:
+    std::unique_ptr<ChildProcess> Run(const std::string& program,
+                                      const std::vector<std::string>& arguments) {
+        std::vector<std::string> command = {program};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        return std::make_unique<ChildProcess>(command, work_.Path(), output_.Path() / "output.txt",
+                                              std::vector<std::string>{kRootsVariable});
+    }
+    // A velorin-server with the game's world on a port the system chooses, with
+    // arguments added; port is where it listens (0 when it did not start).
+    std::unique_ptr<ChildProcess> StartServer(const std::vector<std::string>& arguments,
+                                              int& port) {
+        std::vector<std::string> all = {"--address", "127.0.0.1:0", "--world", WorldPath()};
+        all.insert(all.end(), arguments.begin(), arguments.end());
+        auto server = Run(VELORIN_SERVER_PATH, all);
+        port = ListeningPort(*server);
+        return server;
+    }
+    // The port of a velorin-server that says where it listens.
+    static int ListeningPort(const ChildProcess& server) {
+        EXPECT_TRUE(server.WaitForOutput("listening on 127.0.0.1:")) << server.Output();
+        std::smatch match;
+        const std::string output = server.Output();
+        if (!std::regex_search(output, match, std::regex("listening on 127\\.0\\.0\\.1:(\\d+)"))) {
+            return 0;
+        }
+        return std::stoi(match[1]);
+    }
+
+    TempDir work_{"velorin-work"};
+    TempDir output_{"velorin-output"};
+};
+
+class ServerSignalTest : public ProgramTest, public testing::WithParamInterface<int> {};
+
+TEST_P(ServerSignalTest, ServerStopsCleanly) {
+    int port = 0;
+    auto server = StartServer({"--insecure"}, port);
+    ASSERT_NE(port, 0);
+    const std::string address = "127.0.0.1:" + std::to_string(port);
+    VelorinClient client(address, test::MakeParameter(address, false));
+    EXPECT_EQ(client.Ping(45323), 45323);
+    EXPECT_TRUE(client.CreateCharacter("zoe", MakeVector3(0, 1, 0)));
+    EXPECT_TRUE(WaitUntil([&] { return client.GetWorld().GetCharacter("zoe").name() == "zoe"; }));
+    server->Signal(GetParam());
+    EXPECT_EQ(server->WaitForExit(), 0) << server->Output();
+    // The client's stream ends with the server.
+    EXPECT_TRUE(WaitUntil([&] { return !client.IsConnected(); }));
+    const std::string output = server->Output();
+    EXPECT_NE(output.find("join: zoe from "), std::string::npos) << output;
+    EXPECT_NE(output.find("stopping on"), std::string::npos) << output;
+    EXPECT_NE(output.find("stopped"), std::string::npos) << output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, ServerSignalTest, testing::Values(SIGINT, SIGTERM),
+                         [](const testing::TestParamInfo<int>& signal_info) {
+                             return signal_info.param == SIGINT ? std::string("Interrupt")
+                                                                : std::string("Terminate");
+                         });
+
+struct CommandCase {
+    const char* name;
+    friend void PrintTo(const CommandCase& c, std::ostream* os) { *os << c.name; }
+    const char* program;
+    std::vector<std::string> arguments;
+    int exit_code;
+    std::string output;
+};
+
+class CommandLineTest : public ProgramTest, public testing::WithParamInterface<CommandCase> {};
+
+TEST_P(CommandLineTest, FailsWithAClearMessage) {
+    const CommandCase& c = GetParam();
+    std::vector<std::string> arguments;
+    for (const auto& argument : c.arguments) {
+        arguments.push_back(argument == "WORLD" ? WorldPath() : argument);
+    }
+    auto program = Run(c.program, arguments);
+    EXPECT_EQ(program->WaitForExit(), c.exit_code);
+    EXPECT_NE(program->Output().find(c.output), std::string::npos) << program->Output();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Programs, CommandLineTest,
+    testing::Values(
+        CommandCase{"ServerHelp", VELORIN_SERVER_PATH, {"--help"}, 0, "usage: velorin-server"},
+        CommandCase{"ServerUnknownOption",
+                    VELORIN_SERVER_PATH,
+                    {"--bogus"},
+                    2,
+                    "velorin-server: unknown option --bogus\nusage: "},
+        CommandCase{"ServerAddressWithoutValue",
+                    VELORIN_SERVER_PATH,
+                    {"--address"},
+                    2,
+                    "--address needs a value"},
+        CommandCase{"ServerWithoutWorld",
+                    VELORIN_SERVER_PATH,
+                    {"--insecure"},
+                    1,
+                    "velorin-server: no world file: asset/json/server_world.json not found"},
+        CommandCase{"ServerMissingWorld",
+                    VELORIN_SERVER_PATH,
+                    {"--insecure", "--world", "/nonexistent/world.json"},
+                    1,
+                    "Couldn't open world file: /nonexistent/world.json"},
+        CommandCase{"ServerWithoutCertificate",
+                    VELORIN_SERVER_PATH,
+                    {"--world", "WORLD"},
+                    1,
+                    "velorin-server: no TLS certificate: asset/tls/server.pem not found "
+                    "(scripts/make-certs.sh makes one; --insecure serves without TLS)"},
+        CommandCase{"ServerMissingCertificate",
+                    VELORIN_SERVER_PATH,
+                    {"--world", "WORLD", "--certificate", "/nonexistent/server.pem", "--key",
+                     "/nonexistent/server.key"},
+                    1,
+                    "cannot read the TLS certificate /nonexistent/server.pem"},
+        CommandCase{"BotHelp", VELORIN_BOT_PATH, {"--help"}, 0, "usage: velorin-bot"},
+        CommandCase{"BotWithoutServer",
+                    VELORIN_BOT_PATH,
+                    {"--count", "2"},
+                    2,
+                    "velorin-bot: --server HOST:PORT is needed"},
+        CommandCase{"BotNoBots",
+                    VELORIN_BOT_PATH,
+                    {"--server", "localhost:1", "--count", "0"},
+                    2,
+                    "--count needs a whole number from 1 to 1000"},
+        CommandCase{"BotNegativeTime",
+                    VELORIN_BOT_PATH,
+                    {"--server", "localhost:1", "--seconds", "-1"},
+                    2,
+                    "--seconds needs 0 or more"},
+        CommandCase{"BotWithoutRoots",
+                    VELORIN_BOT_PATH,
+                    {"--server", "localhost:1"},
+                    1,
+                    "velorin-bot: Could not find any element: [asset/txt/cert.pem]."}),
+    test::CaseName());
+
+TEST_F(ProgramTest, SecondServerOnABusyPortFails) {
+    int port = 0;
+    auto first = StartServer({"--insecure"}, port);
+    ASSERT_NE(port, 0);
+    const std::string address = "127.0.0.1:" + std::to_string(port);
+    ChildProcess second(
+        {VELORIN_SERVER_PATH, "--insecure", "--address", address, "--world", WorldPath()},
+        work_.Path(), output_.Path() / "second.txt");
+    EXPECT_EQ(second.WaitForExit(), 1);
+    EXPECT_NE(second.Output().find("velorin-server: could not listen on " + address),
+              std::string::npos)
+        << second.Output();
+}
+
+TEST_F(ProgramTest, ServerUsesTheCertificateItIsGiven) {
+    const auto certificates = test::MakeTestCertificates(output_.Path());
+    int port = 0;
+    auto server = StartServer({"--certificate", (output_.Path() / "server.pem").string(), "--key",
+                               (output_.Path() / "server.key").string()},
+                              port);
+    ASSERT_NE(port, 0);
+    EXPECT_TRUE(server->WaitForOutput("(TLS)"));
+    // The client trusts the authority it finds as "asset/txt/cert.pem".
+    work_.WriteFile("asset/txt/cert.pem", certificates.ca_pem);
+    test::ScopedWorkingDirectory cwd(work_.Path());
+    const test::ScopedUnsetVariable roots(kRootsVariable);
+    const std::string address = "localhost:" + std::to_string(port);
+    VelorinClient client(address, test::MakeParameter(address, true));
+    EXPECT_EQ(client.Ping(45323), 45323);
+}
+
+class BotProgramTest : public ProgramTest {
+  protected:
+    void Start(double disconnection_timeout = 10) {
+        WorldFile world = test::PlayWorld();
+        world.mutable_world()->mutable_player_parameter()->set_disconnection_timeout(
+            disconnection_timeout);
+        GameServerOptions options;
+        options.address = "127.0.0.1:0";
+        server_ = std::make_unique<GameServer>(std::move(world), options, log_.Logger());
+    }
+    std::string Address() const { return "127.0.0.1:" + std::to_string(server_->Port()); }
+
+    test::CapturedLog log_;
+    std::unique_ptr<GameServer> server_;
+};
+
+TEST_F(BotProgramTest, BotsPlayForTheirSecondsAndExit) {
+    Start();
+    auto bots = Run(VELORIN_BOT_PATH, {"--server", Address(), "--insecure", "--count", "2",
+                                       "--name", "tb", "--seconds", "3"});
+    EXPECT_EQ(bots->WaitForExit(std::chrono::seconds(60)), 0) << bots->Output();
+    const std::string output = bots->Output();
+    EXPECT_NE(output.find("velorin-bot: tb-1: 1 lives"), std::string::npos) << output;
+    EXPECT_NE(output.find("velorin-bot: tb-2: 1 lives"), std::string::npos) << output;
+    EXPECT_EQ(log_.StartingWith("join: tb-1 from ").size(), 1u);
+    EXPECT_EQ(log_.StartingWith("join: tb-2 from ").size(), 1u);
+}
+
+TEST_F(BotProgramTest, VanishedBotFreesItsStreamAndLeaves) {
+    Start(1);
+    auto bot = Run(VELORIN_BOT_PATH, {"--server", Address(), "--insecure", "--name", "gone"});
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            return server_->StreamCount() == 1 && server_->WithWorld([](GameWorld& w) {
+                return w.FindCharacter("gone").has_value();
+            });
+        },
+        std::chrono::seconds(60)));
+    bot->Signal(SIGKILL);
+    EXPECT_EQ(bot->WaitForExit(), 128 + SIGKILL);
+    EXPECT_TRUE(WaitUntil([&] { return server_->StreamCount() == 0; }, std::chrono::seconds(30)));
+    EXPECT_TRUE(WaitUntil([&] { return !log_.StartingWith("leave: gone").empty(); },
+                          std::chrono::seconds(30)));
+}
+
+}  // namespace
+}  // namespace velorin::server
