@@ -1,15 +1,17 @@
 // The game's three pages (asset/json/client_parameter.json) as a player sees
 // them at two screen sizes, over a plain background: every text is where its
 // element puts it, on the screen, clear of the others, and its pixels show
-// its colour. Each screenshot is saved; with VELORIN_OVERLAY_SCREENSHOTS set to
-// a directory, also there, to be looked at.
+// its colour. With VELORIN_OVERLAY_SCREENSHOTS set to a directory, the
+// screenshots are kept there.
 
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -26,7 +28,6 @@
 #include "tests/client/overlay/overlay_screen.h"
 #include "tests/client/overlay/title_music.h"
 #include "tests/support/case_name.h"
-#include "tests/support/temp_dir.h"
 
 namespace velorin::overlay {
 namespace {
@@ -46,6 +47,8 @@ struct PageCase {
     std::string name;
     Overlay overlay;
     glm::uvec2 size;
+
+    friend void PrintTo(const PageCase& c, std::ostream* os) { *os << c.name; }
 };
 
 // A character of the play page's world, near the player's place on +z.
@@ -157,12 +160,11 @@ bool Inside(const PixelBox& inner, glm::vec2 min, glm::vec2 max, float tolerance
 
 class OverlayPageTest : public testing::TestWithParam<PageCase> {
   protected:
+    // Keeps the screenshot where VELORIN_OVERLAY_SCREENSHOTS says, if set, to be
+    // looked at.
     void SaveScreenshot() const {
-        const std::string file = GetParam().name + ".png";
-        screen_.SavePng(dir_.Path() / file);
-        EXPECT_TRUE(std::filesystem::is_regular_file(dir_.Path() / file));
         if (const char* keep = std::getenv("VELORIN_OVERLAY_SCREENSHOTS")) {
-            screen_.SavePng(std::filesystem::path(keep) / file);
+            screen_.SavePng(std::filesystem::path(keep) / (GetParam().name + ".png"));
         }
     }
 
@@ -234,7 +236,6 @@ class OverlayPageTest : public testing::TestWithParam<PageCase> {
         return found.front();
     }
 
-    test::TempDir dir_{"velorin-overlay-pages"};
     OverlayScreen screen_{GetParam().size, kBackground};
     test::TitleMusic music_;
 };

@@ -3,6 +3,7 @@
 #include <cfloat>
 #include <cstdint>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,8 @@ struct AlignmentCase {
     std::string alignment;
     // The offset as fractions of the text's width and height.
     glm::vec2 fraction;
+
+    friend void PrintTo(const AlignmentCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class TextAlignmentTest : public PageRendererTest,
@@ -221,6 +224,8 @@ struct ListCase {
     std::string name;
     std::string count;
     std::vector<std::string> entries;
+
+    friend void PrintTo(const ListCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class ListTest : public PageRendererTest, public testing::WithParamInterface<ListCase> {};
@@ -299,6 +304,8 @@ struct ErrorCase {
     std::string name;
     std::string element;
     std::string message;
+
+    friend void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class PageErrorTest : public PageRendererTest, public testing::WithParamInterface<ErrorCase> {};

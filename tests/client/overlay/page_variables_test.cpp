@@ -1,5 +1,6 @@
 #include "client/overlay/page_variables.h"
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,8 @@ struct ReplaceCase {
     std::string name;
     std::string text;
     std::string expected;
+
+    friend void PrintTo(const ReplaceCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class ReplaceTest : public testing::TestWithParam<ReplaceCase> {};
