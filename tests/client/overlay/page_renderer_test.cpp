@@ -10,11 +10,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <imgui.h>
-#include <muParser.h>
 
 #include "engine/bind_interface.h"
 #include "tests/client/overlay/overlay_screen.h"
 #include "tests/client/overlay/page_window.h"
+#include "tests/client/overlay/parser_message.h"
 #include "tests/support/case_name.h"
 #include "tests/support/error_of.h"
 
@@ -28,6 +28,7 @@ using test::ErrorOf;
 using test::OverlayScreen;
 using test::Page;
 using test::PageWindow;
+using test::ParserMessage;
 using test::Rgba;
 using test::ShippedParameter;
 using test::TextsOf;
@@ -39,17 +40,6 @@ constexpr glm::uvec2 kScreen = {800, 600};
 const glm::vec4 kBackground = {0.1f, 0.1f, 0.2f, 1.0f};
 constexpr Rgba kRed = {255, 0, 0, 255};
 constexpr Rgba kGreen = {0, 255, 0, 255};
-
-std::string ParserMessage(const std::string& text) {
-    try {
-        mu::Parser parser;
-        parser.SetExpr(text);
-        parser.Eval();
-    } catch (const mu::Parser::exception_type& error) {
-        return error.GetMsg();
-    }
-    return "(parsed)";
-}
 
 // The extent ImGui gives text in the overlay font of that many pixels.
 ImVec2 TextExtent(const std::string& text, float pixels) {

@@ -5,24 +5,14 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <muParser.h>
 
+#include "tests/client/overlay/parser_message.h"
 #include "tests/support/case_name.h"
 
 namespace velorin::overlay {
 namespace {
 
-// The parser's own message for text.
-std::string ParserMessage(const std::string& text) {
-    try {
-        mu::Parser parser;
-        parser.SetExpr(text);
-        parser.Eval();
-    } catch (const mu::Parser::exception_type& error) {
-        return error.GetMsg();
-    }
-    return "(parsed)";
-}
+using test::ParserMessage;
 
 // The head-up display's variables for one frame.
 PageVariables PlayVariables() {
