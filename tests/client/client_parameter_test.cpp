@@ -151,10 +151,11 @@ TEST(ClientParameterFileTest, PagesDrawWithTheVariablesOfTheirOverlays) {
     title.Check(parameter.overlay_title());
     EXPECT_TRUE(title.used.count("timer_s"));
 
-    PageChecker state({"timer_s", "music_name", "authors_name"});
+    PageChecker state({"timer_s", "music_name", "authors_name", "state_text"});
     state.Check(parameter.overlay_state());
     EXPECT_TRUE(state.used.count("music_name"));
     EXPECT_TRUE(state.used.count("authors_name"));
+    EXPECT_TRUE(state.used.count("state_text"));
 
     PageChecker play({"character_name", "player_character.name", "player_character.mass",
                       "player_character.color[0]", "player_character.color[1]",
