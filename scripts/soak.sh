@@ -91,7 +91,6 @@ pids+=("$bots_pid")
 (cd "$out/client" && exec "$root/$build_dir/client/velorin") >"$out/client.err" 2>&1 &
 client_pid=$!
 pids+=("$client_pid")
-client_log=$out/client/log.txt
 
 # Screen positions of the widgets, from the middle of the 1280x720 screen the
 # client fills: the dialogs stand centred. Every input is held for a second or
@@ -111,57 +110,75 @@ press() {
   sleep 1
   xdotool keyup "$1"
 }
-# The last line by which the client's states say where it is.
-client_state() {
-  grep -aoE "Entering title state|Entering server state|Entering ping state|Entering character state|Entered play state|Entering death state|Entering victory state|State disconnected entered" \
-    "$client_log" 2>/dev/null | tail -n1 || true
-}
 rss_kib() { awk '/^VmRSS:/ {print $2}' "/proc/$1/status" 2>/dev/null || echo 0; }
+count_lines() { grep -c "$1" "$out/server.log" || true; }
+player=soak
+# Title, server dialog (TLS, the default address), ping, character dialog.
+# The client's own log file is written in large blocks, so progress is read
+# from the server's log: the game is on once the server says the player joined.
+enter_game() {
+  local joins_before=$1
+  press space
+  sleep 4
+  click_at -182 49 # "Connect"
+  sleep 8
+  click_at -120 -2 # the name field
+  xdotool type --delay 100 "$player"
+  sleep 1
+  click_at 116 32 # "blue"
+  for _ in $(seq 60); do
+    (($(count_lines "join: $player ") > joins_before)) && return 0
+    sleep 1
+  done
+  return 1
+}
 
 echo "soak: $minutes minutes, $bots bots, output in $out/"
+xdotool search --sync --onlyvisible --name . >/dev/null
+sleep 3
+enter_game 0 || fail "the client did not reach the play state"
 echo "seconds,server_kib,client_kib" >"$out/rss.csv"
 start=$(date +%s)
 end=$((start + minutes * 60))
 next_sample=$start
-plays=0
-last_state=""
+games=1
+ends_seen=0
 turn=1
 while (($(date +%s) < end)); do
   for pid in "$server_pid" "$bots_pid" "$client_pid"; do
     kill -0 "$pid" 2>/dev/null || fail "process $pid died (see the logs in $out/)"
   done
-  state=$(client_state)
-  if [ "$state" != "$last_state" ]; then
-    echo "soak: $(($(date +%s) - start)) s: $state"
-    [ "$state" = "Entered play state" ] && plays=$((plays + 1))
-    last_state=$state
+  ends=$(($(count_lines "death: $player ") + $(count_lines "victory: $player ")))
+  if ((ends > ends_seen)); then
+    # Died or won: the dialog's "Respawn" leads back to the character dialog.
+    ends_seen=$ends
+    xdotool keyup w
+    sleep 3
+    joins=$(count_lines "join: $player ")
+    click_at -50 30 # "Respawn"
+    sleep 4
+    click_at -120 -2
+    xdotool type --delay 100 "$player"
+    sleep 1
+    click_at 116 32
+    for _ in $(seq 60); do
+      (($(count_lines "join: $player ") > joins)) && break
+      sleep 1
+    done
+    (($(count_lines "join: $player ") > joins)) || fail "the client did not play again after game $games"
+    games=$((games + 1))
+    echo "soak: $(($(date +%s) - start)) s: game $games"
   fi
-  case "$state" in
-    "Entering title state") press space ;;
-    "Entering server state") click_at -182 49 ;;
-    "Entering character state")
-      click_at -120 -2
-      xdotool type --delay 100 soak
-      click_at 116 32
-      ;;
-    "Entered play state")
-      # Walk, turn now and then, jump, boost with a click.
-      xdotool keydown w
-      xdotool mousemove_relative -- $((turn * 40)) 0
-      press space
-      if ((RANDOM % 4 == 0)); then
-        xdotool mousedown 1
-        sleep 1
-        xdotool mouseup 1
-      fi
-      if ((RANDOM % 8 == 0)); then turn=$((-turn)); fi
-      ;;
-    "Entering death state" | "Entering victory state")
-      xdotool keyup w
-      click_at -50 30
-      ;;
-    "State disconnected entered") fail "the client lost the server" ;;
-  esac
+  # Walk, turn now and then, jump, boost with a click.
+  xdotool keydown w
+  xdotool mousemove_relative -- $((turn * 40)) 0
+  press space
+  if ((RANDOM % 4 == 0)); then
+    xdotool mousedown 1
+    sleep 1
+    xdotool mouseup 1
+  fi
+  if ((RANDOM % 8 == 0)); then turn=$((-turn)); fi
   now=$(date +%s)
   if ((now >= next_sample)); then
     echo "$((now - start)),$(rss_kib "$server_pid"),$(rss_kib "$client_pid")" >>"$out/rss.csv"
@@ -171,7 +188,6 @@ while (($(date +%s) < end)); do
 done
 xdotool keyup w || true
 xwd -root -silent -out "$out/last.xwd" 2>/dev/null || true
-((plays > 0)) || fail "the client never reached the play state"
 
 # Clean ends: leaks and late sanitizer reports show up here.
 kill -TERM "$client_pid" "$bots_pid" "$server_pid" 2>/dev/null || true
@@ -210,4 +226,4 @@ awk -F, -v warmup=300 '
     bad = judge("client", client) || bad
     exit bad
   }' "$out/rss.csv" || fail "memory kept growing (samples in $out/rss.csv)"
-echo "soak: passed: $plays games played, no sanitizer report, memory bounded."
+echo "soak: passed: $games games played, no sanitizer report, memory bounded."
