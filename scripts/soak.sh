@@ -52,98 +52,32 @@ address=localhost:50051
 export ASAN_OPTIONS=quarantine_size_mb=32:detect_leaks=1:halt_on_error=1
 export LSAN_OPTIONS=suppressions=$root/scripts/soak-lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-export GRPC_DEFAULT_SSL_ROOTS_FILE_PATH="$root/asset/txt/cert.pem"
-
-pids=()
-stop_all() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-}
-trap stop_all EXIT
 
 fail() {
   echo "soak: FAILED: $*" >&2
-  xwd -root -silent -out "$out/failure.xwd" 2>/dev/null || true
+  screenshot "$out/failure.xwd"
   exit 1
 }
 
-# Full screen needs a window manager; without one the window keeps its own
-# size and the mouse lands elsewhere than the picture says.
-matchbox-window-manager -use_titlebar no >/dev/null 2>&1 &
-pids+=("$!")
-
-"$build_dir/server/velorin-server" --address "$address" >"$out/server.log" 2>&1 &
-server_pid=$!
-pids+=("$server_pid")
-for _ in $(seq 600); do
-  grep -q "listening on" "$out/server.log" && break
-  kill -0 "$server_pid" 2>/dev/null || break
-  sleep 0.1
-done
-grep -q "listening on" "$out/server.log" || fail "the server did not start (see $out/server.log)"
-
-(cd "$out/bots" && exec "$root/$build_dir/server/bot/velorin-bot" --server "$address" \
-  --count "$bots") >"$out/bots.log" 2>&1 &
-bots_pid=$!
-pids+=("$bots_pid")
-
-# The client finds the game's files by climbing from its working directory.
-(cd "$out/client" && exec "$root/$build_dir/client/velorin") >"$out/client.err" 2>&1 &
-client_pid=$!
-pids+=("$client_pid")
-
-# Screen positions of the widgets, from the middle of the 1280x720 screen the
-# client fills: the dialogs stand centred. Every input is held for a second or
-# more, so that a slow frame (sanitizers, software rendering) still sees it.
-mid_x=640
-mid_y=360
-click_at() {
-  xdotool mousemove $((mid_x + $1)) $((mid_y + $2))
-  sleep 1.5
-  xdotool mousedown 1
-  sleep 1
-  xdotool mouseup 1
-  sleep 1
-}
-press() {
-  xdotool keydown "$1"
-  sleep 1
-  xdotool keyup "$1"
-}
 rss_kib() { awk '/^VmRSS:/ {print $2}' "/proc/$1/status" 2>/dev/null || echo 0; }
-count_lines() { grep -c "$1" "$out/server.log" || true; }
-player=soak
-# Title, server dialog (TLS, the default address), ping, character dialog.
-# The client's own log file is written in large blocks, so progress is read
-# from the server's log: the game is on once the server says the player joined.
-enter_game() {
-  local joins_before=$1
-  press space
-  sleep 4
-  click_at -182 49 # "Connect"
-  sleep 8
-  click_at -120 -2 # the name field
-  xdotool type --delay 100 "$player"
-  sleep 1
-  click_at 116 32 # "blue"
-  for _ in $(seq 60); do
-    (($(count_lines "join: $player ") > joins_before)) && return 0
-    sleep 1
-  done
-  return 1
-}
+
+# shellcheck source=scripts/game-driver.sh
+source "$root/scripts/game-driver.sh"
+trap stop_all EXIT
+start_game
 
 echo "soak: $minutes minutes, $bots bots, output in $out/"
-xdotool search --sync --onlyvisible --name . >/dev/null
 sleep 3
-enter_game 0 || fail "the client did not reach the play state"
+leave_title
+connect
+choose_character
+wait_for_join 0 || fail "the client did not reach the play state"
 echo "seconds,server_kib,client_kib" >"$out/rss.csv"
 start=$(date +%s)
 end=$((start + minutes * 60))
 next_sample=$start
 games=1
 ends_seen=0
-turn=1
 while (($(date +%s) < end)); do
   for pid in "$server_pid" "$bots_pid" "$client_pid"; do
     kill -0 "$pid" 2>/dev/null || fail "process $pid died (see the logs in $out/)"
@@ -157,28 +91,12 @@ while (($(date +%s) < end)); do
     joins=$(count_lines "join: $player ")
     click_at -50 30 # "Respawn"
     sleep 4
-    click_at -120 -2
-    xdotool type --delay 100 "$player"
-    sleep 1
-    click_at 116 32
-    for _ in $(seq 60); do
-      (($(count_lines "join: $player ") > joins)) && break
-      sleep 1
-    done
-    (($(count_lines "join: $player ") > joins)) || fail "the client did not play again after game $games"
+    choose_character
+    wait_for_join "$joins" || fail "the client did not play again after game $games"
     games=$((games + 1))
     echo "soak: $(($(date +%s) - start)) s: game $games"
   fi
-  # Walk, turn now and then, jump, boost with a click.
-  xdotool keydown w
-  xdotool mousemove_relative -- $((turn * 40)) 0
-  press space
-  if ((RANDOM % 4 == 0)); then
-    xdotool mousedown 1
-    sleep 1
-    xdotool mouseup 1
-  fi
-  if ((RANDOM % 8 == 0)); then turn=$((-turn)); fi
+  keep_moving
   now=$(date +%s)
   if ((now >= next_sample)); then
     echo "$((now - start)),$(rss_kib "$server_pid"),$(rss_kib "$client_pid")" >>"$out/rss.csv"
@@ -187,7 +105,7 @@ while (($(date +%s) < end)); do
   sleep 1
 done
 xdotool keyup w || true
-xwd -root -silent -out "$out/last.xwd" 2>/dev/null || true
+screenshot "$out/last.xwd"
 
 # Clean ends: leaks and late sanitizer reports show up here.
 kill -TERM "$client_pid" "$bots_pid" "$server_pid" 2>/dev/null || true
