@@ -19,7 +19,7 @@ packages=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   # the real client driven by synthetic input (end-to-end runs, the soak)
-  xdotool matchbox-window-manager x11-apps
+  xdotool matchbox-window-manager x11-apps netpbm
 )
 
 missing=()
