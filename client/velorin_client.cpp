@@ -176,19 +176,28 @@ bool VelorinClient::CreateCharacter(const std::string& name, const proto::Vector
 
 void VelorinClient::ReportInGame() {
     OpenCall call(*this);
-    std::lock_guard<std::mutex> lock(client_mutex_);
-    const proto::Character own = world_.GetCharacter(character_name_);
-    report_request_.set_name(character_name_);
-    *report_request_.mutable_physic() = own.physic();
-    report_request_.set_status_enum(
-        own.status_enum() == proto::STATUS_LOADING ? proto::STATUS_JUMPING : own.status_enum());
-    *report_request_.mutable_special_effect_boost() = own.special_effect_boost();
+    proto::ReportInGameRequest request;
+    {
+        // The request is taken under the lock, but the call is made without it:
+        // a server that never answers must not hold the play state's frame,
+        // which asks for the character's name and sets hits every frame.
+        std::lock_guard<std::mutex> lock(client_mutex_);
+        const proto::Character own = world_.GetCharacter(character_name_);
+        report_request_.set_name(character_name_);
+        *report_request_.mutable_physic() = own.physic();
+        report_request_.set_status_enum(
+            own.status_enum() == proto::STATUS_LOADING ? proto::STATUS_JUMPING : own.status_enum());
+        *report_request_.mutable_special_effect_boost() = own.special_effect_boost();
+        request = report_request_;
+        // Sent once, whatever the answer; a hit set during the call goes with
+        // the next report.
+        report_request_.set_potential_hit("");
+    }
     proto::ReportInGameResponse response;
-    const grpc::Status status = stub_->ReportInGame(call.Context(), report_request_, &response);
+    const grpc::Status status = stub_->ReportInGame(call.Context(), request, &response);
     if (!status.ok()) {
         logger_->GetLogger()->warn("ReportInGame failed: {}.", status.error_message());
     }
-    report_request_.set_potential_hit("");
 }
 
 void VelorinClient::SetPotentialHit(const std::string& name) {

@@ -559,6 +559,28 @@ TEST_F(VelorinClientTest, DestructionCancelsAReportTheServerNeverAnswers) {
     EXPECT_EQ(log.Count("Force exiting..."), 1u);
 }
 
+TEST_F(VelorinClientTest, AReportTheServerNeverAnswersHoldsNoCallOfThePlayState) {
+    auto client = ConnectAsMe(MakeCharacter("me", 5, MakeVector3(0, 0, 11)));
+    service_.SetReportsHang(true);
+    service_.PushSnapshot(MakeSnapshot(2, {MakeCharacter("me", 5, MakeVector3(0, 0, 11))}));
+    ASSERT_EQ(service_.WaitForReports(2).size(), 2u);
+    // What the play state asks and sets every frame answers while the report hangs.
+    VelorinClient& playing = *client;
+    EXPECT_TRUE(test::FinishesWithin(
+        [&playing] {
+            EXPECT_EQ(playing.GetCharacterName(), "me");
+            playing.SetPotentialHit("gem");
+            playing.ForgetCharacter("somebody");
+        },
+        kPrompt));
+    // The hit set during the hanging report goes with the next one.
+    service_.SetReportsHang(false);
+    service_.PushSnapshot(MakeSnapshot(3, {MakeCharacter("me", 5, MakeVector3(0, 0, 11))}));
+    const auto reports = service_.WaitForReports(3);
+    ASSERT_EQ(reports.size(), 3u);
+    EXPECT_EQ(reports[2].potential_hit(), "gem");
+}
+
 TEST_F(VelorinClientTest, DestructionCancelsAPingOfAnotherThreadAndWaitsForItsEnd) {
     service_.SetPingsHang(true);
     // The cancelled ping logs its failure through the client: the gate holds it
