@@ -89,6 +89,10 @@ VelorinClient::VelorinClient(const std::string& server, const proto::ClientParam
     update_task_ = std::async(std::launch::async, [this] { UpdateLoop(); });
 }
 
+std::unique_ptr<VelorinClient> VelorinClient::Reconnect() const {
+    return std::make_unique<VelorinClient>(server_address_, parameter_);
+}
+
 VelorinClient::~VelorinClient() {
     end_ = true;
     {

@@ -45,6 +45,9 @@ class VelorinClient {
 
     // False once the update stream has ended; it never becomes true again.
     bool IsConnected() const;
+    // A new client to the same server with the same settings: a client whose
+    // stream has ended is never reused.
+    std::unique_ptr<VelorinClient> Reconnect() const;
     double GetServerTime() const;
     WorldSimulator& GetWorld();
     std::string GetCharacterName() const;

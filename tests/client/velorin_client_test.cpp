@@ -559,6 +559,17 @@ TEST_F(VelorinClientTest, DestructionCancelsAReportTheServerNeverAnswers) {
     EXPECT_EQ(log.Count("Force exiting..."), 1u);
 }
 
+TEST_F(VelorinClientTest, ReconnectOpensANewStreamToTheSameServer) {
+    auto client = Connect();
+    service_.EndStreams(grpc::Status(grpc::StatusCode::UNAVAILABLE, "gone"));
+    ASSERT_TRUE(WaitUntil([&] { return !client->IsConnected(); }));
+    const auto fresh = client->Reconnect();
+    const auto requests = service_.WaitForUpdateRequests(2);
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[1].name(), server_.Address());
+    EXPECT_NE(fresh.get(), client.get());
+}
+
 TEST_F(VelorinClientTest, AReportTheServerNeverAnswersHoldsNoCallOfThePlayState) {
     auto client = ConnectAsMe(MakeCharacter("me", 5, MakeVector3(0, 0, 11)));
     service_.SetReportsHang(true);
