@@ -78,7 +78,7 @@ choose_character() {
 # Waits until the server has seen more than joins_before joins of the player.
 wait_for_join() {
   local joins_before=$1
-  for _ in $(seq 60); do
+  for _ in $(seq 120); do
     (($(count_lines "join: $player ") > joins_before)) && return 0
     sleep 1
   done

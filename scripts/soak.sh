@@ -33,7 +33,7 @@ if [ -z "${VELORIN_SOAK_INSIDE:-}" ]; then
   build_dir=build-sanitize
   cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DVELORIN_SANITIZE=address,undefined
-  cmake --build "$build_dir" --parallel "$(nproc)" --target velorin velorin-server velorin-bot
+  cmake --build "$build_dir" --parallel "$(nproc)" --target velorin velorin-server velorin-bot velorin_fonts velorin_game_audio
   bash scripts/make-certs.sh
   export VELORIN_SOAK_INSIDE=1
   # A smaller screen keeps the software rasteriser's frames quick.
