@@ -2,6 +2,7 @@
 // them, each in an empty working directory of its own.
 #include <signal.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <ostream>
@@ -239,7 +240,8 @@ TEST_F(BotProgramTest, BotsPlayForTheirSecondsAndExit) {
 }
 
 TEST_F(BotProgramTest, VanishedBotFreesItsStreamAndLeaves) {
-    Start(1);
+    constexpr double kTimeout = 2.0;
+    Start(kTimeout);
     auto bot = Run(VELORIN_BOT_PATH, {"--server", Address(), "--insecure", "--name", "gone"});
     ASSERT_TRUE(WaitUntil(
         [&] {
@@ -251,8 +253,16 @@ TEST_F(BotProgramTest, VanishedBotFreesItsStreamAndLeaves) {
     bot->Signal(SIGKILL);
     EXPECT_EQ(bot->WaitForExit(), 128 + SIGKILL);
     EXPECT_TRUE(WaitUntil([&] { return server_->StreamCount() == 0; }, std::chrono::seconds(30)));
-    EXPECT_TRUE(WaitUntil([&] { return !log_.StartingWith("leave: gone").empty(); },
+    ASSERT_TRUE(WaitUntil([&] { return !log_.StartingWith("leave: gone").empty(); },
                           std::chrono::seconds(30)));
+    // Removed only once the character went without a report for the whole timeout.
+    const std::string leave = log_.StartingWith("leave: gone")[0];
+    double silent_seconds = 0.0;
+    ASSERT_EQ(std::sscanf(leave.c_str(), "leave: gone (no report for %lf s)", &silent_seconds), 1)
+        << leave;
+    EXPECT_GE(silent_seconds, kTimeout);
+    EXPECT_FALSE(
+        server_->WithWorld([](GameWorld& w) { return w.FindCharacter("gone").has_value(); }));
 }
 
 }  // namespace
