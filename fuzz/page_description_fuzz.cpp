@@ -72,9 +72,8 @@ void SetVariables(PageRenderer& page) {
 // The renderer's own messages; an expression error names its place in the page.
 bool IsRendererError(const std::string& message) {
     static const std::set<std::string> messages = {
-        "Unknown page element.", "No position found.", "No size found.",
-        "No color found.",       "No offset found.",   "No start found.",
-        "No end found.",         "Unknown decoration."};
+        "Unknown page element.", "No position found.", "No size found.", "No color found.",
+        "No offset found.",      "No start found.",    "No end found.",  "Unknown decoration."};
     return messages.contains(message) || message.find(" [page \"") != std::string::npos;
 }
 
