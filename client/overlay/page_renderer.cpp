@@ -50,6 +50,11 @@ ImVec2 Unscaled(const proto::Vector2& value) {
     return {static_cast<float>(value.x()), static_cast<float>(value.y())};
 }
 
+// The most entries a list draws: far more than a screen holds, and few enough
+// that a count read from a page or a variable cannot take the frame's time and
+// memory (a count of a billion would draw for minutes, gigabytes of vertices).
+constexpr int kMaxListCount = 1000;
+
 // How many times a list draws its elements: the count truncated, none for
 // nothing, a negative count or one that is not a number.
 int ListCount(double count) {
@@ -237,7 +242,13 @@ void PageRenderer::DrawRectFilled(const proto::PageElementRectFilled& rect) {
 }
 
 void PageRenderer::DrawList(const proto::PageElementList& list) {
-    const int count = ListCount(Evaluate(list.element_count(), "element_count", ""));
+    const double evaluated = Evaluate(list.element_count(), "element_count", "");
+    const int count = ListCount(evaluated);
+    if (count > kMaxListCount) {
+        throw std::runtime_error(
+            Located(fmt::format("List element count {} is above {}.", evaluated, kMaxListCount),
+                    "element_count", "", list.element_count(), ""));
+    }
     for (int index = 0; index < count; ++index) {
         variables_.SetIndex(list.element_index(), index);
         for (int i = 0; i < list.page_elements_size(); ++i) {
@@ -290,10 +301,15 @@ double PageRenderer::Evaluate(const std::string& expression, const char* field,
         const std::string read = error.Read() == error.Expression()
                                      ? std::string()
                                      : fmt::format(", read as \"{}\"", error.Read());
-        throw std::runtime_error(fmt::format("{} [page \"{}\", {}: \"{}\"{}]", error.what(),
-                                             page_.name(), Where(field, component),
-                                             error.Expression(), read));
+        throw std::runtime_error(Located(error.what(), field, component, error.Expression(), read));
     }
+}
+
+std::string PageRenderer::Located(const std::string& message, const char* field,
+                                  const char* component, const std::string& expression,
+                                  const std::string& read_note) const {
+    return fmt::format("{} [page \"{}\", {}: \"{}\"{}]", message, page_.name(),
+                       Where(field, component), expression, read_note);
 }
 
 std::string PageRenderer::Where(const char* field, const char* component) const {

@@ -33,8 +33,10 @@ class PageRenderer {
     // Draws the page once, inside an ImGui frame; returns true. Throws
     // "Unknown page element.", "No position found.", "No size found.", "No
     // color found.", "No offset found.", "No start found.", "No end found.",
-    // "Unknown decoration.", or the parser's message for an expression it
-    // refuses, followed by the page, the element and the expression.
+    // "Unknown decoration.", or, followed by the page, the element and the
+    // expression: the parser's message for an expression it refuses, or "List
+    // element count {} is above 1000." for a list that would draw more
+    // entries than that.
     bool Draw();
 
   private:
@@ -64,6 +66,10 @@ class PageRenderer {
     ImU32 Colour(bool has_value, const proto::Vector4& value, bool has_expressions,
                  const proto::ColorString& expressions);
     double Evaluate(const std::string& expression, const char* field, const char* component);
+    // message followed by the page, the place of the field and its expression
+    // as written, then read_note (what the parser read, when that differs).
+    std::string Located(const std::string& message, const char* field, const char* component,
+                        const std::string& expression, const std::string& read_note) const;
     // Where the field of the element being drawn is, as the page file names it.
     std::string Where(const char* field, const char* component) const;
     // The place of a kind of element in the page or in its list.

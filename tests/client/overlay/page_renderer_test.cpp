@@ -5,6 +5,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gmock/gmock.h>
@@ -238,6 +239,35 @@ INSTANTIATE_TEST_SUITE_P(
                     ListCase{"Zero", "0", {}}, ListCase{"Negative", "-1", {}},
                     ListCase{"NotANumber", "sqrt(-1)", {}}),
     CaseName());
+
+// A count of a billion once drew for minutes and a few million took gigabytes
+// of vertices; above a thousand entries a list is refused.
+TEST_F(PageRendererTest, AListDrawsAtMostAThousandEntries) {
+    const auto page = [](const std::string& count) {
+        return R"({"name": "hud", "page_elements": [
+            {"list": {"element_count": ")" +
+               count + R"(", "element_index": "#", "page_elements": [
+                {"text": {"text": "entry #", "color": {"x": 1, "w": 1},
+                          "position": {"x": 0.1, "y": 0.1}}}]}}]})";
+    };
+    Draw(page("1000"));
+    const std::vector<DrawnText> texts = screen_.Texts();
+    ASSERT_EQ(texts.size(), 1000u);
+    EXPECT_EQ(texts.back().text, "entry 999");
+
+    const std::vector<std::pair<std::string, std::string>> refused = {
+        {"1001", "1001"}, {"1e9", "1000000000"}, {"huge", "1e+300"}, {"1e308 * 10", "inf"}};
+    for (const auto& [count, shown] : refused) {
+        EXPECT_EQ(ErrorOf([&] {
+                      Draw(page(count),
+                           [](PageRenderer& renderer) { renderer.SetVariable("huge", 1e300); });
+                  }),
+                  "List element count " + shown +
+                      " is above 1000. [page \"hud\", page_elements[0].list.element_count: \"" +
+                      count + "\"]")
+            << count;
+    }
+}
 
 TEST_F(PageRendererTest, ThePlaceholderIsTheIndexOnlyInsideItsList) {
     Draw(R"({"page_elements": [
