@@ -85,16 +85,18 @@ wait_for_join() {
   return 1
 }
 # One move of a player who keeps walking: turn a little, jump, now and then
-# boost with a click. turn (1 or -1) says which way.
+# boost with a click. turn (1 or -1) says which way. The boost takes the right
+# button: a left button held when the death dialog opens drags that dialog
+# along with the next pointer move, off the screen.
 turn=1
 keep_moving() {
   xdotool keydown w
   xdotool mousemove_relative -- $((turn * 40)) 0
   press space
   if ((RANDOM % 4 == 0)); then
-    xdotool mousedown 1
+    xdotool mousedown 3
     sleep 1
-    xdotool mouseup 1
+    xdotool mouseup 3
   fi
   if ((RANDOM % 8 == 0)); then turn=$((-turn)); fi
 }
