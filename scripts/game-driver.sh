@@ -86,8 +86,8 @@ wait_for_join() {
 }
 # One move of a player who keeps walking: turn a little, jump, now and then
 # boost with a click. turn (1 or -1) says which way. The boost takes the right
-# button: a left button held when the death dialog opens drags that dialog
-# along with the next pointer move, off the screen.
+# button: once, with the left one, the death dialog opened out of sight (most
+# likely dragged away by the held button) and the game could not go on.
 turn=1
 keep_moving() {
   xdotool keydown w
