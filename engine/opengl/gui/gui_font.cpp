@@ -10,11 +10,15 @@
 
 #include <fmt/format.h>
 #include <imgui.h>
+#include <imgui_impl_opengl3.h>
 #include <stb_truetype.h>
 
 namespace vessa::opengl::gui {
 
 namespace {
+
+// The name the OpenGL 3 back end gives itself.
+constexpr char kOpenGlBackEnd[] = "imgui_impl_opengl3";
 
 std::vector<unsigned char> ReadFontFile(const std::filesystem::path& font_file) {
     std::ifstream in(font_file, std::ios::binary);
@@ -37,11 +41,14 @@ bool IsReadableFont(std::vector<unsigned char>& bytes) {
 }  // namespace
 
 void LoadGuiFont(const std::filesystem::path& font_file, float font_size) {
-    ImGuiIO& io = ImGui::GetIO();
     if (font_file.empty()) {
-        io.Fonts->AddFontDefault();
+        ImGui::GetIO().Fonts->AddFontDefault();
         return;
     }
+    AddGuiFont(font_file, font_size);
+}
+
+ImFont* AddGuiFont(const std::filesystem::path& font_file, float font_size) {
     if (!(font_size > 0.0f)) {
         throw std::runtime_error(fmt::format("Font size must be above 0, got {}.", font_size));
     }
@@ -55,7 +62,23 @@ void LoadGuiFont(const std::filesystem::path& font_file, float font_size) {
     ImFontConfig config;
     const std::string name = font_file.filename().string();
     std::snprintf(config.Name, sizeof(config.Name), "%s", name.c_str());
-    io.Fonts->AddFontFromMemoryTTF(data, static_cast<int>(bytes.size()), font_size, &config);
+    return ImGui::GetIO().Fonts->AddFontFromMemoryTTF(data, static_cast<int>(bytes.size()),
+                                                      font_size, &config);
+}
+
+void RebuildGuiFontTexture() {
+    ImGuiIO& io = ImGui::GetIO();
+    io.Fonts->ClearTexData();
+    // Without a font texture yet, the back end makes one from the atlas at
+    // its first frame.
+    const bool opengl_back_end = io.BackendRendererName != nullptr &&
+                                 std::strcmp(io.BackendRendererName, kOpenGlBackEnd) == 0;
+    if (opengl_back_end && io.Fonts->TexID != ImTextureID{}) {
+        ImGui_ImplOpenGL3_DestroyFontsTexture();
+        ImGui_ImplOpenGL3_CreateFontsTexture();
+    } else {
+        io.Fonts->Build();
+    }
 }
 
 }  // namespace vessa::opengl::gui

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "client/overlay/page_overlay.h"
+#include "proto/client_parameter.pb.h"
+#include "proto/world_parameter.pb.h"
+
+namespace velorin::overlay {
+
+// The play state's head-up display. Its page gets "character_name" and, of
+// the player's character, "player_character.name", "player_character.mass"
+// and "player_character.color[0]" to "[2]" (red, green, blue); of the nearby
+// characters (NearbyCharacters), entries 0 to 10 "character[N].name",
+// "character[N].mass" and "character[N].color[0]" to "[2]", with
+// "character_count" entries. With more than eleven, entry 10 reads "and
+// more..." with mass and colour 0.
+class OverlayPlay : public PageOverlay {
+  public:
+    OverlayPlay(const std::string& name, const proto::ClientParameter& parameter,
+                const proto::PageDescription& page);
+
+    // The play state's character and the world's characters, every frame.
+    void SetCharacterName(const std::string& name) { character_name_ = name; }
+    void SetCharacters(std::vector<proto::Character> characters);
+
+    // Draws the page and returns true; without the player's character among
+    // the characters, logs "No character name or player_character has no
+    // name." and draws nothing. Throws what PageRenderer::Draw throws.
+    bool DrawCallback() override;
+
+  private:
+    const proto::Character* FindPlayer() const;
+    void SetEntry(int entry, const std::string& name, double mass, const proto::Vector3& colour);
+
+    std::string character_name_;
+    std::vector<proto::Character> characters_;
+};
+
+}  // namespace velorin::overlay
