@@ -61,8 +61,8 @@ std::array<std::uint8_t, 4> Unpack(ImU32 colour) {
 // Collects the glyphs of one draw list into lines.
 class LineReader {
   public:
-    LineReader(std::string window, std::vector<DrawnText>& lines)
-        : window_(std::move(window)), lines_(lines) {}
+    LineReader(std::string window, std::vector<DrawnText>& lines, const std::vector<float>& breaks)
+        : window_(std::move(window)), lines_(lines), breaks_(breaks) {}
     ~LineReader() { Close(); }
     LineReader(const LineReader&) = delete;
     LineReader& operator=(const LineReader&) = delete;
@@ -74,8 +74,8 @@ class LineReader {
         const float pen = quad[0].pos.x - glyph.X0 * scale;
         const float top = quad[0].pos.y - glyph.Y0 * scale;
         const auto colour = Unpack(quad[0].col);
-        const bool continues =
-            open_ && colour == line_.colour && std::abs(top - top_) < 0.5f && pen > pen_ - 0.5f;
+        const bool continues = open_ && colour == line_.colour && std::abs(top - top_) < 0.5f &&
+                               pen > pen_ - 0.5f && !BreakBetween(pen_, pen);
         if (continues) {
             const float space = known.font->GetCharAdvance(' ') * scale;
             const long spaces = std::lround((pen - pen_) / space);
@@ -104,8 +104,14 @@ class LineReader {
     }
 
   private:
+    bool BreakBetween(float left, float right) const {
+        return std::any_of(breaks_.begin(), breaks_.end(),
+                           [&](float at) { return left <= at && at <= right; });
+    }
+
     std::string window_;
     std::vector<DrawnText>& lines_;
+    const std::vector<float>& breaks_;
     DrawnText line_;
     bool open_ = false;
     float top_ = 0.0f;
@@ -114,12 +120,13 @@ class LineReader {
 
 }  // namespace
 
-std::vector<DrawnText> ReadDrawnTexts(const ImDrawData& draw_data, const ImFontAtlas& atlas) {
+std::vector<DrawnText> ReadDrawnTexts(const ImDrawData& draw_data, const ImFontAtlas& atlas,
+                                      const std::vector<float>& breaks) {
     const GlyphTable glyphs(atlas);
     std::vector<DrawnText> lines;
     for (int list_index = 0; list_index < draw_data.CmdListsCount; ++list_index) {
         const ImDrawList& list = *draw_data.CmdLists[list_index];
-        LineReader reader(list._OwnerName ? list._OwnerName : "", lines);
+        LineReader reader(list._OwnerName ? list._OwnerName : "", lines, breaks);
         const ImDrawVert* vertices = list.VtxBuffer.Data;
         for (int i = 0; i < list.VtxBuffer.Size;) {
             if (const auto known = glyphs.Match(vertices + i, list.VtxBuffer.Size - i)) {
@@ -158,10 +165,10 @@ std::vector<DrawnImage> ReadDrawnImages(const ImDrawData& draw_data, const ImFon
     return images;
 }
 
-std::vector<DrawnText> ReadDrawnTexts() {
+std::vector<DrawnText> ReadDrawnTexts(const std::vector<float>& breaks) {
     const ImDrawData* draw_data = ImGui::GetDrawData();
     if (draw_data == nullptr) return {};
-    return ReadDrawnTexts(*draw_data, *ImGui::GetIO().Fonts);
+    return ReadDrawnTexts(*draw_data, *ImGui::GetIO().Fonts, breaks);
 }
 
 std::vector<DrawnImage> ReadDrawnImages() {

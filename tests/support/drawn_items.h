@@ -46,8 +46,11 @@ struct DrawnImage {
 
 // The lines of text in draw_data, in drawing order. Glyphs of one line follow
 // each other on one baseline in one colour; a gap of invisible glyphs reads as
-// that many spaces. Every font of atlas is recognised.
-std::vector<DrawnText> ReadDrawnTexts(const ImDrawData& draw_data, const ImFontAtlas& atlas);
+// that many spaces. Every font of atlas is recognised. Glyphs on either side of
+// one of the breaks (screen x, such as a table's column borders) are never of
+// one line.
+std::vector<DrawnText> ReadDrawnTexts(const ImDrawData& draw_data, const ImFontAtlas& atlas,
+                                      const std::vector<float>& breaks = {});
 
 // The images in draw_data (every draw command of another texture than the
 // font atlas), in drawing order.
@@ -55,7 +58,7 @@ std::vector<DrawnImage> ReadDrawnImages(const ImDrawData& draw_data, const ImFon
 
 // The same for the last frame of the current ImGui context (none before its
 // first frame).
-std::vector<DrawnText> ReadDrawnTexts();
+std::vector<DrawnText> ReadDrawnTexts(const std::vector<float>& breaks = {});
 std::vector<DrawnImage> ReadDrawnImages();
 
 // Only the texts of lines, or the windows images were drawn in.
