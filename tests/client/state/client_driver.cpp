@@ -3,10 +3,12 @@
 #include <cstddef>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <google/protobuf/util/json_util.h>
 
 #include "engine/file.h"
@@ -42,7 +44,12 @@ void PushMouseButton(Uint32 type) {
     Push(event);
 }
 
+// Moves the pointer itself (the GUI reads it from SDL while the window has the
+// focus) and tells the GUI by a motion event too (for when it has not).
 void PushMouseMotion(glm::vec2 position) {
+    if (SDL_Window* window = SDL_GL_GetCurrentWindow()) {
+        SDL_WarpMouseInWindow(window, static_cast<int>(position.x), static_cast<int>(position.y));
+    }
     SDL_Event event{};
     event.type = SDL_MOUSEMOTION;
     event.motion.x = static_cast<Sint32>(position.x);
@@ -63,7 +70,17 @@ DrawnText OnlyLine(const std::string& text) {
 }
 
 std::vector<Step> ClickAt(const std::string& text, std::function<glm::vec2()> where) {
-    return {WaitFor(fmt::format("\"{}\" is shown", text), [text] { return CountDrawn(text) == 1; }),
+    // A window that has just appeared may still move into place (ImGui sizes
+    // and centres a new dialog over its first frames): the text must stay put.
+    auto last = std::make_shared<std::optional<glm::vec2>>();
+    return {WaitFor(fmt::format("\"{}\" is shown and still", text),
+                    [text, last] {
+                        if (CountDrawn(text) != 1) return false;
+                        const glm::vec2 now = OnlyLine(text).Centre();
+                        const bool still = *last == now;
+                        *last = now;
+                        return still;
+                    }),
             Do(fmt::format("hover \"{}\"", text), [where] { PushMouseMotion(where()); }),
             Do(fmt::format("press on \"{}\"", text), [] { PushMouseButton(SDL_MOUSEBUTTONDOWN); }),
             Do(fmt::format("release on \"{}\"", text), [] { PushMouseButton(SDL_MOUSEBUTTONUP); })};
@@ -132,8 +149,9 @@ std::string ClientDriver::Play(const std::vector<Step>& steps, std::chrono::seco
             }
             if (step.done && !step.done()) {
                 if (std::chrono::steady_clock::now() - step_start > limit) {
-                    failure = fmt::format("step {} ({}) was not done within {} s", next, step.name,
-                                          limit.count());
+                    failure = fmt::format(
+                        "step {} ({}) was not done within {} s; the last frame showed \"{}\"", next,
+                        step.name, limit.count(), fmt::join(TextsOf(ReadDrawnTexts()), "\", \""));
                     quit();
                 }
                 return;

@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <imgui.h>
 
 #include "client/velorin_app.h"
 #include "tests/client/state/client_driver.h"

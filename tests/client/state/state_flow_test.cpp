@@ -5,6 +5,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <SDL.h>
@@ -21,6 +22,7 @@
 #include "tests/client/state/client_driver.h"
 #include "tests/client/test_log.h"
 #include "tests/client/test_server.h"
+#include "tests/support/case_name.h"
 #include "tests/support/error_of.h"
 #include "tests/support/temp_dir.h"
 
@@ -202,7 +204,7 @@ TEST_P(TitleTimerTest, TwelveSecondsLeaveTheTitleOnlyWithoutTheWindowedView) {
 
 INSTANTIATE_TEST_SUITE_P(WindowedView, TitleTimerTest,
                          testing::Values(TimerCase{"Off", false}, TimerCase{"OnThenOff", true}),
-                         [](const auto& info) { return info.param.name; });
+                         CaseName());
 
 TEST_F(StateFlowTest, CancelledServerDialogGoesBackToTheTitle) {
     Play(Script({ToServer(), ClickText("Cancel"), {Logged("Exit server state")},
