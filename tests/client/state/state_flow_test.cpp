@@ -8,7 +8,9 @@
 #include <tuple>
 #include <vector>
 
+#include <GL/glew.h>
 #include <SDL.h>
+#include <glm/vec3.hpp>
 #include <gtest/gtest.h>
 
 #include "client/state/state_base.h"
@@ -16,6 +18,7 @@
 #include "client/state/state_title.h"
 #include "client/vector_math.h"
 #include "engine/file.h"
+#include "engine/opengl/program.h"
 #include "engine/opengl/window_factory.h"
 #include "proto/client_audio.pb.h"
 #include "tests/client/client_test_util.h"
@@ -334,6 +337,59 @@ TEST_F(StateFlowTest, LostConnectionInPlayDisconnectsAndReconnectPings) {
                  ClickText("Reconnect"), {LoggedTwice("Entering ping state"), LoggedTwice("Entering character state")}}));
     EXPECT_EQ(log_.Count("Exited play state"), 1u);
     EXPECT_EQ(service_.PingRequests().size(), 2u);
+}
+
+// What the world program was given in the last frame.
+struct WorldUniforms {
+    int sphere_size = -1;
+    glm::vec3 camera_target{0.0f};
+    glm::vec3 camera_up{0.0f};
+};
+
+WorldUniforms ReadWorldUniforms(VelorinApp& app) {
+    vessa::LevelInterface& level = app.GetApplication().GetWindow().GetDevice().GetLevel();
+    const auto& program = dynamic_cast<const vessa::opengl::Program&>(
+        level.GetProgramFromId(level.GetIdFromName("RayMarchingProgram")));
+    const GLuint id = program.GetId();
+    WorldUniforms uniforms;
+    glGetUniformiv(id, glGetUniformLocation(id, "sphere_size"), &uniforms.sphere_size);
+    glGetUniformfv(id, glGetUniformLocation(id, "camera_target"), &uniforms.camera_target.x);
+    glGetUniformfv(id, glGetUniformLocation(id, "camera_up"), &uniforms.camera_up.x);
+    return uniforms;
+}
+
+TEST_F(StateFlowTest, PlayFrameDrawsTheVisibleWorldAroundTheCharacterAndReportsItsHit) {
+    // Beside the player a berry it touches and a plum it does not; the far
+    // berry is behind the earth; "you" stands beside the player.
+    std::vector<proto::Element> world = Ground();
+    *world[1].mutable_physic()->mutable_position() = MakeVector3(1, 100.8, 0);
+    const proto::Character you = MakeCharacter("you", 15, MakeVector3(4, 101, 0));
+    WorldUniforms seen;
+    Play(Script({ToPlay(),
+                 {Do("a snapshot", [&] { service_.PushSnapshot(MakeSnapshot(101, {Me(10), you}, world)); }),
+                  Shows("Mass: 10.00", proto::AUDIO_MUSIC_PLAY, {}), Frames(2),
+                  Do("look", [&] { seen = ReadWorldUniforms(Driver().App()); })}}));
+    // earth, berry, plum; me and you.
+    EXPECT_EQ(seen.sphere_size, 5);
+    EXPECT_EQ(seen.camera_target, glm::vec3(0.0f, 101.0f, 0.0f));
+    EXPECT_EQ(seen.camera_up, glm::vec3(0.0f, 1.0f, 0.0f));
+    std::vector<std::string> hits;
+    for (const auto& report : service_.WaitForReports(1)) {
+        if (!report.potential_hit().empty()) hits.push_back(report.potential_hit());
+    }
+    ASSERT_FALSE(hits.empty());
+    EXPECT_EQ(hits.front(), "berry");
+}
+
+TEST_F(StateFlowTest, PlayWithoutTheOwnCharacterSaysSoAndDrawsTheRest) {
+    WorldUniforms seen;
+    Play(Script({ToPlay(),
+                 {Do("a snapshot without me",
+                     [&] { service_.PushSnapshot(MakeSnapshot(101, {}, Ground())); }),
+                  WaitFor("not found", [this] { return log_.Count("Character me not found") > 1; }),
+                  Do("look", [&] { seen = ReadWorldUniforms(Driver().App()); })}}));
+    EXPECT_GT(seen.sphere_size, 0);
+    EXPECT_EQ(log_.Count("Entering death state"), 0u);
 }
 
 TEST_F(StateFlowTest, PingWithoutColoursStopsWithNoColorsFound) {
