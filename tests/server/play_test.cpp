@@ -101,12 +101,13 @@ TEST_F(PlayTest, BotsEatAndGrow) {
                 return false;
             }
         }
-        return std::any_of(bots_.begin(), bots_.end(),
+        // A bot may first grow by eating another bot, so wait for food eaten too.
+        return Statistics().elements_eaten > 0 &&
+               std::any_of(bots_.begin(), bots_.end(),
                            [](const auto& bot) { return bot->Statistics().heaviest > 10.5; });
     });
     EXPECT_TRUE(grew) << Summary();
     const WorldStatistics statistics = Statistics();
-    EXPECT_GT(statistics.elements_eaten, 0u);
     EXPECT_EQ(statistics.joins, 3u);
     EXPECT_EQ(log_.StartingWith("join: bot-").size(), 3u);
 }

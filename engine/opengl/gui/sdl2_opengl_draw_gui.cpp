@@ -1,5 +1,6 @@
 #include "engine/opengl/gui/sdl2_opengl_draw_gui.h"
 
+#include <cfloat>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -270,6 +271,7 @@ void SDL2OpenGLDrawGui::DrawModal(const std::string& game_view) {
     // frame: ImGui 1.86 stops the program when a window appears after a modal
     // popup in the popup's first frame, so the popup comes after every other
     // window.
+    const ImVec2 dialog_padding = ImGui::GetStyle().WindowPadding;
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0.0f, 0.0f));
     ImGui::Begin(game_view.c_str());
     const std::string modal_name = modal_->GetName();
@@ -277,8 +279,17 @@ void SDL2OpenGLDrawGui::DrawModal(const std::string& game_view) {
         ImGui::OpenPopup(modal_name.c_str());
         modal_opened_ = true;
     }
-    if (ImGui::BeginPopupModal(modal_name.c_str(), nullptr,
-                               ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoMove)) {
+    // The dialog keeps the usual padding around its widgets (the game view's
+    // zero padding would put them against its border), and is never narrower
+    // than its title: an auto-sized popup is sized by its contents alone.
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, dialog_padding);
+    const float title_width = ImGui::CalcTextSize(modal_name.c_str(), nullptr, true).x +
+                              2.0f * ImGui::GetStyle().FramePadding.x;
+    ImGui::SetNextWindowSizeConstraints(ImVec2(title_width, 0.0f), ImVec2(FLT_MAX, FLT_MAX));
+    const bool open = ImGui::BeginPopupModal(
+        modal_name.c_str(), nullptr, ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoMove);
+    ImGui::PopStyleVar();
+    if (open) {
         modal_->DrawCallback();
         if (modal_->End()) {
             modal_opened_ = false;

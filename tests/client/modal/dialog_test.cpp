@@ -96,12 +96,12 @@ std::string DialogTest::FieldText(const std::string& label) const {
 }
 
 void DialogTest::ClickField(const std::string& label) {
-    // Fields start at the popup's left edge.
+    // Fields start one window padding in from the popup's left edge.
     const ImGuiWindow* popup = ImGui::FindWindowByName(dialog_name_.c_str());
     ASSERT_NE(popup, nullptr);
     const std::vector<DrawnText> row = FieldRow(label);
     ASSERT_FALSE(row.empty());
-    window_.Click({popup->InnerRect.Min.x + 6.0f, row.back().Centre().y});
+    window_.Click({popup->InnerRect.Min.x + popup->WindowPadding.x + 6.0f, row.back().Centre().y});
     window_.PressKey(SDL_SCANCODE_END);
 }
 

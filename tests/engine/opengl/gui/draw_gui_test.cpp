@@ -280,6 +280,20 @@ TEST_F(DrawGuiTest, ModalOpensOnceAndIsDestroyedOnTheFrameItsEndIsTrue) {
     EXPECT_EQ(window_.FindTexts("Once more?").size(), 1u);
 }
 
+TEST_F(DrawGuiTest, ADialogShowsItsWholeTitleAndPadsItsWidgets) {
+    ShowLevel();
+    gui_.SetVisible(false);
+    AddModal("A question with a long title", "Ok");
+    window_.Frames(2);
+    const auto titles = window_.FindTexts("A question with a long title");
+    const auto labels = window_.FindTexts("Ok");
+    ASSERT_EQ(titles.size(), 1u);
+    ASSERT_EQ(labels.size(), 1u);
+    // The title sits one frame padding in from the dialog's border, the widgets
+    // one window padding, which the style makes the larger of the two.
+    EXPECT_GT(labels[0].min.x, titles[0].min.x);
+}
+
 TEST_F(DrawGuiTest, ReplacingAnOpenModalShowsOnlyAReplacementOfTheSameName) {
     ShowLevel();
     AddModal("Question", "first");
