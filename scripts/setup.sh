@@ -18,6 +18,8 @@ packages=(
   fonts-dejavu-core libvorbis-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
+  # the end-to-end test drives the game with synthetic input and reads the screen
+  xdotool imagemagick
 )
 
 missing=()

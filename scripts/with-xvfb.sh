@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs a command inside a private Xvfb server on a free display, with SDL's dummy
 # audio driver, and always stops the server afterwards. Exits with the command's status.
+#   VELORIN_XVFB_SCREEN=WxHxD   the screen (default 1920x1080x24)
 set -euo pipefail
 
 display_file=$(mktemp)
@@ -8,7 +9,7 @@ display_file=$(mktemp)
 # refuses connections meanwhile; programs that open and close SDL windows one
 # after another would then fail to connect now and then (and SDL would quietly
 # fall back to its off-screen driver).
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$display_file" 2>/dev/null &
+Xvfb -displayfd 3 -screen 0 "${VELORIN_XVFB_SCREEN:-1920x1080x24}" -nolisten tcp -noreset 3>"$display_file" 2>/dev/null &
 xvfb_pid=$!
 cleanup() {
   kill "$xvfb_pid" 2>/dev/null || true
