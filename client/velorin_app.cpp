@@ -50,9 +50,10 @@ void RegisterQuit(vessa::WindowInterface& window) {
 void RegisterFullScreenToggle(vessa::common::Application& application) {
     application.GetWindow().AddKeyCallback(SDLK_F11, [&application] {
         vessa::WindowInterface& window = application.GetWindow();
-        const vessa::FullScreenEnum next = window.GetFullScreenEnum() == vessa::FullScreenEnum::WINDOW
-                                               ? vessa::FullScreenEnum::FULLSCREEN_DESKTOP
-                                               : vessa::FullScreenEnum::WINDOW;
+        const vessa::FullScreenEnum next =
+            window.GetFullScreenEnum() == vessa::FullScreenEnum::WINDOW
+                ? vessa::FullScreenEnum::FULLSCREEN_DESKTOP
+                : vessa::FullScreenEnum::WINDOW;
         application.Resize(window.GetSize(), next);
         return true;
     });
@@ -76,9 +77,8 @@ VelorinApp::VelorinApp(const ClientOptions& options) {
     audio_description_ =
         vessa::file::LoadProtoFromJsonFile<proto::ClientAudio>(vessa::file::FindFile(kAudioFile));
 
-    std::unique_ptr<vessa::gui::DrawGuiInterface> gui =
-        vessa::opengl::gui::CreateDrawGui(*window, vessa::file::FindFile(kGuiFontFile),
-                                          kGuiFontSize);
+    std::unique_ptr<vessa::gui::DrawGuiInterface> gui = vessa::opengl::gui::CreateDrawGui(
+        *window, vessa::file::FindFile(kGuiFontFile), kGuiFontSize);
     if (!gui) throw std::runtime_error("No draw gui interface plugin found?");
     gui->AddWindow(std::make_unique<vessa::gui::WindowLogger>("Logger"));
     gui->AddWindow(std::make_unique<modal::ModalStats>("Stats", statistics_));

@@ -24,7 +24,8 @@ void StateCharacter::Enter(const proto::ClientParameter& parameter) {
 void StateCharacter::Update(StateMachine& machine) {
     if (record_.result != modal::MODAL_RESULT_CONFIRM) return;
     if (client_->CreateCharacter(record_.name, record_.color)) {
-        machine.ChangeState(std::make_unique<StatePlay>(*application_, *audio_, std::move(client_)));
+        machine.ChangeState(
+            std::make_unique<StatePlay>(*application_, *audio_, std::move(client_)));
     } else {
         machine.ChangeState(
             std::make_unique<StateCharacter>(*application_, *audio_, std::move(client_)));

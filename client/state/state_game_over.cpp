@@ -22,9 +22,9 @@ void StateGameOver::Update(StateMachine& machine) {
 
 StateDeath::StateDeath(vessa::common::Application& application, Audio& audio,
                        std::unique_ptr<VelorinClient> client)
-    : StateGameOver(application, audio, std::move(client),
-                    {"Entering death state", "Exit death state", proto::AUDIO_MUSIC_DEATH,
-                     "state death"}) {}
+    : StateGameOver(
+          application, audio, std::move(client),
+          {"Entering death state", "Exit death state", proto::AUDIO_MUSIC_DEATH, "state death"}) {}
 
 std::unique_ptr<vessa::gui::GuiWindowInterface> StateDeath::MakeDialog() {
     return std::make_unique<modal::ModalDeath>("Death...", result_);

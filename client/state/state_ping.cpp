@@ -20,8 +20,8 @@ void StatePing::Enter(const proto::ClientParameter& parameter) {
     // player cancels, so the ping must not hold this state or the client: the
     // detached ping fails at once, or is cancelled, once the client is gone.
     auto ping = client_->DetachedPing(kPingValue);
-    gui_->AddModalWindow(std::make_unique<modal::ModalPing>(
-        "Select Server", ping_params_, [ping = std::move(ping)] {
+    gui_->AddModalWindow(
+        std::make_unique<modal::ModalPing>("Select Server", ping_params_, [ping = std::move(ping)] {
             return ping() != 0 ? modal::ModalPingParams{kPingValue, modal::MODAL_RESULT_CONFIRM}
                                : modal::ModalPingParams{0, modal::MODAL_RESULT_CANCEL};
         }));

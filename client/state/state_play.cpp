@@ -116,10 +116,9 @@ void StatePlay::Update(StateMachine& machine) {
         program.UnUse();
         return;
     }
-    const CameraView camera =
-        UpdateCamera(own, input_->GetMouse(), input_->GetWheel(),
-                     {yaw_degrees_, pitch_degrees_, distance_, forward_, move_direction_,
-                      last_wheel_});
+    const CameraView camera = UpdateCamera(
+        own, input_->GetMouse(), input_->GetWheel(),
+        {yaw_degrees_, pitch_degrees_, distance_, forward_, move_direction_, last_wheel_});
     SetCameraUniforms(program, camera);
     program.UnUse();
 
@@ -128,7 +127,8 @@ void StatePlay::Update(StateMachine& machine) {
         world_->RemoveCharacter(name);
         client_->ForgetCharacter(name);
         client_->ReportInGame();
-        machine.ChangeState(std::make_unique<StateDeath>(*application_, *audio_, std::move(client_)));
+        machine.ChangeState(
+            std::make_unique<StateDeath>(*application_, *audio_, std::move(client_)));
     } else if (own.physic().mass() >= rules.victory_size()) {
         world_->RemoveCharacter(name);
         client_->ForgetCharacter(name);

@@ -48,16 +48,22 @@ TEST(StartupTest, GuiWindowsKeyBindingsAndPluginsAreInPlace) {
         modes.push_back(window.GetFullScreenEnum());
     };
     // F1 twice, F11 twice, then Escape ends the loop by itself.
-    EXPECT_EQ(driver.Play(Script({PressKey(SDLK_F1), {Do("after F1", record)}, PressKey(SDLK_F1),
-                                  {Do("after F1 again", record)}, PressKey(SDLK_F11),
-                                  {Do("after F11", record)}, PressKey(SDLK_F11),
-                                  {Do("after F11 again", record)}, PressKey(SDLK_ESCAPE),
+    EXPECT_EQ(driver.Play(Script({PressKey(SDLK_F1),
+                                  {Do("after F1", record)},
+                                  PressKey(SDLK_F1),
+                                  {Do("after F1 again", record)},
+                                  PressKey(SDLK_F11),
+                                  {Do("after F11", record)},
+                                  PressKey(SDLK_F11),
+                                  {Do("after F11 again", record)},
+                                  PressKey(SDLK_ESCAPE),
                                   {WaitFor("the loop ends", [] { return false; })}})),
               "");
     EXPECT_EQ(relative, (std::vector<bool>{false, true, true, true}));
-    EXPECT_EQ(modes, (std::vector<vessa::FullScreenEnum>{
-                         vessa::FullScreenEnum::WINDOW, vessa::FullScreenEnum::WINDOW,
-                         vessa::FullScreenEnum::FULLSCREEN_DESKTOP, vessa::FullScreenEnum::WINDOW}));
+    EXPECT_EQ(modes,
+              (std::vector<vessa::FullScreenEnum>{
+                  vessa::FullScreenEnum::WINDOW, vessa::FullScreenEnum::WINDOW,
+                  vessa::FullScreenEnum::FULLSCREEN_DESKTOP, vessa::FullScreenEnum::WINDOW}));
     // Tear-down exits the current state first.
     driver.Close();
     EXPECT_EQ(log.Count("Exiting title state"), 1u);

@@ -10,8 +10,8 @@
 
 #include <GL/glew.h>
 #include <SDL.h>
-#include <glm/vec3.hpp>
 #include <gtest/gtest.h>
+#include <glm/vec3.hpp>
 
 #include "client/state/state_base.h"
 #include "client/state/state_disconnected.h"
@@ -40,12 +40,12 @@ constexpr double kVictorySize = 20.0;
 // The lines by which the states say what they do.
 const std::set<std::string>& StateLines() {
     static const std::set<std::string> lines = {
-        "Entering title state",      "Exiting title state",       "Space key pressed",
-        "10 seconds passed",         "Entering server state",     "Exit server state",
-        "Entering ping state",       "Exiting ping state",        "Entering character state",
-        "Exit character state",      "Entered play state",        "Exited play state",
-        "Entering death state",      "Exit death state",          "Entering victory state",
-        "Exit victory state",        "State disconnected entered", "State disconnected exited"};
+        "Entering title state", "Exiting title state",        "Space key pressed",
+        "10 seconds passed",    "Entering server state",      "Exit server state",
+        "Entering ping state",  "Exiting ping state",         "Entering character state",
+        "Exit character state", "Entered play state",         "Exited play state",
+        "Entering death state", "Exit death state",           "Entering victory state",
+        "Exit victory state",   "State disconnected entered", "State disconnected exited"};
     return lines;
 }
 
@@ -60,8 +60,8 @@ proto::PingResponse PingAnswer(bool with_colours = true) {
     rules.set_vertical_speed(5.0);
     rules.set_boost_speed(10.0);
     if (with_colours) {
-        for (const auto& [name, r, g, b] : {std::tuple{"Red", 1.0, 0.0, 0.0},
-                                            std::tuple{"Blue", 0.0, 0.0, 1.0}}) {
+        for (const auto& [name, r, g, b] :
+             {std::tuple{"Red", 1.0, 0.0, 0.0}, std::tuple{"Blue", 0.0, 0.0, 1.0}}) {
             proto::ColorParameter& colour = *rules.add_color_parameters();
             colour.set_name(name);
             *colour.mutable_color() = MakeVector3(r, g, b);
@@ -136,15 +136,19 @@ class StateFlowTest : public testing::Test {
         return Script({PressKey(SDLK_SPACE), {Logged("Entering server state")}});
     }
     std::vector<Step> ConnectWithoutTls() {
-        return Script({ClickText("SSL enable"), ClickText("Connect"), {Logged("Entering ping state")}});
+        return Script(
+            {ClickText("SSL enable"), ClickText("Connect"), {Logged("Entering ping state")}});
     }
     // Types the name beside the "Name" label and picks the red colour.
     std::vector<Step> CreateCharacter() {
         return Script({ClickBeside("Name", -30.0f), {TypeText("me")}, ClickText("Red")});
     }
     std::vector<Step> ToPlay() {
-        return Script({ToServer(), ConnectWithoutTls(), {Logged("Entering character state")},
-                       CreateCharacter(), {Logged("Entered play state")}});
+        return Script({ToServer(),
+                       ConnectWithoutTls(),
+                       {Logged("Entering character state")},
+                       CreateCharacter(),
+                       {Logged("Entered play state")}});
     }
 
     TestServer server_;
@@ -157,13 +161,13 @@ class StateFlowTest : public testing::Test {
 };
 
 TEST_F(StateFlowTest, SpaceLeavesTheTitleInTheSameFrameAndOnlyOnce) {
-    Play(Script({{Shows("VELORIN", proto::AUDIO_MUSIC_TITLE, {"overlay_title", "overlay_state"})},
-                 ToServer(),
-                 {Shows("Select Server", proto::AUDIO_MUSIC_MENU, {"overlay_state"}),
-                  Do("the title's overlay is gone",
-                     [this] { EXPECT_FALSE(HasWindow("overlay_title")); })},
-                 PressKey(SDLK_SPACE),
-                 {Frames(3)}}));
+    Play(Script(
+        {{Shows("VELORIN", proto::AUDIO_MUSIC_TITLE, {"overlay_title", "overlay_state"})},
+         ToServer(),
+         {Shows("Select Server", proto::AUDIO_MUSIC_MENU, {"overlay_state"}),
+          Do("the title's overlay is gone", [this] { EXPECT_FALSE(HasWindow("overlay_title")); })},
+         PressKey(SDLK_SPACE),
+         {Frames(3)}}));
     EXPECT_EQ(Journal(), (Lines{"Entering title state", "Space key pressed", "Exiting title state",
                                 "Entering server state"}));
     EXPECT_EQ(log_.Count("Space key pressed"), 1u);
@@ -186,18 +190,19 @@ TEST_P(TitleTimerTest, TwelveSecondsLeaveTheTitleOnlyWithoutTheWindowedView) {
     const std::int64_t start = ticks_;
     std::vector<Step> steps = {Frames(2)};
     if (GetParam().windowed_view) {
-        steps = Script({steps, PressKey(SDLK_F1),
-                        {WaitFor("windowed view", [this] { return Driver().App().GetGui().IsVisible(); }),
-                         Do("20 s later", [this, start] { ticks_ = start + 200'000'000; }),
-                         Frames(5),
-                         Do("still the title", [this] { EXPECT_EQ(Journal().size(), 1u); })},
-                        PressKey(SDLK_F1)});
+        steps = Script(
+            {steps,
+             PressKey(SDLK_F1),
+             {WaitFor("windowed view", [this] { return Driver().App().GetGui().IsVisible(); }),
+              Do("20 s later", [this, start] { ticks_ = start + 200'000'000; }), Frames(5),
+              Do("still the title", [this] { EXPECT_EQ(Journal().size(), 1u); })},
+             PressKey(SDLK_F1)});
     } else {
-        steps = Script({steps,
-                        {Do("12 s later", [this, start] { ticks_ = start + 120'000'000; }),
-                         Frames(5),
-                         Do("still the title", [this] { EXPECT_EQ(Journal().size(), 1u); }),
-                         Do("a tick more", [this, start] { ticks_ = start + 120'000'001; })}});
+        steps =
+            Script({steps,
+                    {Do("12 s later", [this, start] { ticks_ = start + 120'000'000; }), Frames(5),
+                     Do("still the title", [this] { EXPECT_EQ(Journal().size(), 1u); }),
+                     Do("a tick more", [this, start] { ticks_ = start + 120'000'001; })}});
     }
     steps.push_back(Logged("Entering server state"));
     Play(steps);
@@ -210,8 +215,11 @@ INSTANTIATE_TEST_SUITE_P(WindowedView, TitleTimerTest,
                          CaseName());
 
 TEST_F(StateFlowTest, CancelledServerDialogGoesBackToTheTitle) {
-    Play(Script({ToServer(), ClickText("Cancel"), {Logged("Exit server state")},
-                 {Shows("VELORIN", proto::AUDIO_MUSIC_TITLE, {"overlay_title", "overlay_state"})}}));
+    Play(
+        Script({ToServer(),
+                ClickText("Cancel"),
+                {Logged("Exit server state")},
+                {Shows("VELORIN", proto::AUDIO_MUSIC_TITLE, {"overlay_title", "overlay_state"})}}));
     EXPECT_EQ(Journal(),
               (Lines{"Entering title state", "Space key pressed", "Exiting title state",
                      "Entering server state", "Exit server state", "Entering title state"}));
@@ -219,9 +227,11 @@ TEST_F(StateFlowTest, CancelledServerDialogGoesBackToTheTitle) {
 }
 
 TEST_F(StateFlowTest, AnsweredPingLeadsToTheCharacterDialog) {
-    Play(Script({ToServer(), ConnectWithoutTls(),
+    Play(Script({ToServer(),
+                 ConnectWithoutTls(),
                  {Logged("Entering character state"),
-                  Shows("Select Character", proto::AUDIO_MUSIC_MENU, {}), Shows("Red", proto::AUDIO_MUSIC_MENU, {}),
+                  Shows("Select Character", proto::AUDIO_MUSIC_MENU, {}),
+                  Shows("Red", proto::AUDIO_MUSIC_MENU, {}),
                   Do("no state line", [this] { EXPECT_FALSE(HasWindow("overlay_state")); })}}));
     EXPECT_EQ(Journal(), (Lines{"Entering title state", "Space key pressed", "Exiting title state",
                                 "Entering server state", "Exit server state", "Entering ping state",
@@ -233,26 +243,32 @@ TEST_F(StateFlowTest, AnsweredPingLeadsToTheCharacterDialog) {
 
 TEST_F(StateFlowTest, FailedPingDisconnectsAndReconnectPingsAgainOnTheSameClient) {
     service_.SetPingAnswer(grpc::Status(grpc::StatusCode::UNAVAILABLE, "down"), {});
-    Play(Script({ToServer(), ConnectWithoutTls(), {Logged("State disconnected entered")},
+    Play(Script({ToServer(),
+                 ConnectWithoutTls(),
+                 {Logged("State disconnected entered")},
                  {Shows("Disconnected from server", proto::AUDIO_MUSIC_MENU, {"overlay_state"}),
                   Do("the server is back",
                      [this] { service_.SetPingAnswer(grpc::Status::OK, PingAnswer()); })},
-                 ClickText("Reconnect"), {Logged("Entering character state")}}));
-    EXPECT_EQ(Journal(),
-              (Lines{"Entering title state", "Space key pressed", "Exiting title state",
-                     "Entering server state", "Exit server state", "Entering ping state",
-                     "Exiting ping state", "State disconnected entered", "State disconnected exited",
-                     "Entering ping state", "Exiting ping state", "Entering character state"}));
+                 ClickText("Reconnect"),
+                 {Logged("Entering character state")}}));
+    EXPECT_EQ(Journal(), (Lines{"Entering title state", "Space key pressed", "Exiting title state",
+                                "Entering server state", "Exit server state", "Entering ping state",
+                                "Exiting ping state", "State disconnected entered",
+                                "State disconnected exited", "Entering ping state",
+                                "Exiting ping state", "Entering character state"}));
     EXPECT_EQ(service_.PingRequests().size(), 2u);
     EXPECT_EQ(service_.WaitForUpdateRequests(1).size(), 1u) << "one connection throughout";
 }
 
 TEST_F(StateFlowTest, CancelledPingDisconnectsAndCancelDestroysTheClient) {
     service_.SetPingsHang(true);
-    Play(Script({ToServer(), ConnectWithoutTls(),
+    Play(Script({ToServer(),
+                 ConnectWithoutTls(),
                  {WaitFor("the ping reached the server",
                           [this] { return service_.PingRequests().size() == 1; })},
-                 ClickText("Cancel"), {Logged("State disconnected entered")}, ClickText("Cancel"),
+                 ClickText("Cancel"),
+                 {Logged("State disconnected entered")},
+                 ClickText("Cancel"),
                  {Logged("State disconnected exited"), Logged("Entering title state")}}));
     EXPECT_EQ(service_.WaitForCancelledStreams(1), 1u) << "the client was not destroyed";
     EXPECT_EQ(Journal().back(), "Entering title state");
@@ -260,15 +276,20 @@ TEST_F(StateFlowTest, CancelledPingDisconnectsAndCancelDestroysTheClient) {
 
 TEST_F(StateFlowTest, RefusedCreationOpensTheCharacterDialogAgain) {
     service_.SetCreateCharacterAnswer(grpc::Status(grpc::StatusCode::ALREADY_EXISTS, "taken"), {});
-    Play(Script({ToServer(), ConnectWithoutTls(), {Logged("Entering character state")},
-                 CreateCharacter(), {LoggedTwice("Entering character state")},
-                 {Do("the name is free", [this] {
-                     service_.SetCreateCharacterAnswer(grpc::Status::OK, {});
-                 })},
-                 // The new dialog starts without a name: a colour alone does nothing.
-                 ClickText("Red"), {Frames(3)},
-                 {Do("still asking", [this] { EXPECT_EQ(log_.Count("Entering character state"), 2u); })},
-                 CreateCharacter(), {Logged("Entered play state")}}));
+    Play(Script(
+        {ToServer(),
+         ConnectWithoutTls(),
+         {Logged("Entering character state")},
+         CreateCharacter(),
+         {LoggedTwice("Entering character state")},
+         {Do("the name is free",
+             [this] { service_.SetCreateCharacterAnswer(grpc::Status::OK, {}); })},
+         // The new dialog starts without a name: a colour alone does nothing.
+         ClickText("Red"),
+         {Frames(3)},
+         {Do("still asking", [this] { EXPECT_EQ(log_.Count("Entering character state"), 2u); })},
+         CreateCharacter(),
+         {Logged("Entered play state")}}));
     const auto creates = service_.CreateCharacterRequests();
     ASSERT_EQ(creates.size(), 2u);
     EXPECT_EQ(creates[1].name(), "me");
@@ -277,18 +298,22 @@ TEST_F(StateFlowTest, RefusedCreationOpensTheCharacterDialogAgain) {
 }
 
 TEST_F(StateFlowTest, DeathReportsAndRespawnKeepsTheConnection) {
-    Play(Script({ToPlay(),
-                 {Do("the first snapshot", [this] { service_.PushSnapshot(MakeSnapshot(101, {Me(10)}, Ground())); }),
-                  Shows("Mass: 10.00", proto::AUDIO_MUSIC_PLAY, {"overlay_play", "overlay_state"}),
-                  Do("relative mouse", [] { EXPECT_TRUE(SDL_GetRelativeMouseMode()); }),
-                  Do("starved", [this] { service_.PushSnapshot(MakeSnapshot(102, {Me(1)}, Ground())); }),
-                  Logged("Entering death state"),
-                  Shows("You are dead.", proto::AUDIO_MUSIC_DEATH, {"overlay_state"}),
-                  Do("play is gone", [this] {
-                      EXPECT_FALSE(HasWindow("overlay_play"));
-                      EXPECT_FALSE(SDL_GetRelativeMouseMode());
-                  })},
-                 ClickText("Respawn"), {Logged("Exit death state"), LoggedTwice("Entering character state")}}));
+    Play(Script(
+        {ToPlay(),
+         {Do("the first snapshot",
+             [this] { service_.PushSnapshot(MakeSnapshot(101, {Me(10)}, Ground())); }),
+          Shows("Mass: 10.00", proto::AUDIO_MUSIC_PLAY, {"overlay_play", "overlay_state"}),
+          Do("relative mouse", [] { EXPECT_TRUE(SDL_GetRelativeMouseMode()); }),
+          Do("starved", [this] { service_.PushSnapshot(MakeSnapshot(102, {Me(1)}, Ground())); }),
+          Logged("Entering death state"),
+          Shows("You are dead.", proto::AUDIO_MUSIC_DEATH, {"overlay_state"}),
+          Do("play is gone",
+             [this] {
+                 EXPECT_FALSE(HasWindow("overlay_play"));
+                 EXPECT_FALSE(SDL_GetRelativeMouseMode());
+             })},
+         ClickText("Respawn"),
+         {Logged("Exit death state"), LoggedTwice("Entering character state")}}));
     EXPECT_EQ(Journal(),
               (Lines{"Entering title state", "Space key pressed", "Exiting title state",
                      "Entering server state", "Exit server state", "Entering ping state",
@@ -307,34 +332,37 @@ TEST_F(StateFlowTest, DeathReportsAndRespawnKeepsTheConnection) {
 }
 
 TEST_F(StateFlowTest, ExitAfterDeathDestroysTheClient) {
-    Play(Script({ToPlay(),
-                 {Do("starved", [this] { service_.PushSnapshot(MakeSnapshot(101, {Me(0.5)}, Ground())); }),
-                  Logged("Entering death state")},
-                 ClickText("Exit"),
-                 {Logged("Exit death state"), LoggedTwice("Entering title state"),
-                  WaitFor("the stream ended",
-                          [this] { return service_.WaitForCancelledStreams(1) == 1; })}}));
+    Play(Script(
+        {ToPlay(),
+         {Do("starved", [this] { service_.PushSnapshot(MakeSnapshot(101, {Me(0.5)}, Ground())); }),
+          Logged("Entering death state")},
+         ClickText("Exit"),
+         {Logged("Exit death state"), LoggedTwice("Entering title state"),
+          WaitFor("the stream ended",
+                  [this] { return service_.WaitForCancelledStreams(1) == 1; })}}));
 }
 
 TEST_F(StateFlowTest, VictoryAtTheVictorySize) {
-    Play(Script({ToPlay(),
-                 {Do("grown", [this] {
-                      service_.PushSnapshot(MakeSnapshot(101, {Me(kVictorySize)}, Ground()));
-                  }),
-                  Logged("Entering victory state"),
-                  Shows("You are victorious.", proto::AUDIO_MUSIC_WIN, {"overlay_state"})},
-                 ClickText("Respawn"), {LoggedTwice("Entering character state")}}));
+    Play(Script(
+        {ToPlay(),
+         {Do("grown",
+             [this] { service_.PushSnapshot(MakeSnapshot(101, {Me(kVictorySize)}, Ground())); }),
+          Logged("Entering victory state"),
+          Shows("You are victorious.", proto::AUDIO_MUSIC_WIN, {"overlay_state"})},
+         ClickText("Respawn"),
+         {LoggedTwice("Entering character state")}}));
     EXPECT_EQ(log_.Count("Exit victory state"), 1u);
     EXPECT_EQ(log_.Count("Entering death state"), 0u);
 }
 
 TEST_F(StateFlowTest, LostConnectionInPlayDisconnectsAndReconnectPings) {
-    Play(Script({ToPlay(),
-                 {Do("the server goes", [this] {
-                      service_.EndStreams(grpc::Status(grpc::StatusCode::UNAVAILABLE, "gone"));
-                  }),
-                  Logged("State disconnected entered")},
-                 ClickText("Reconnect"), {LoggedTwice("Entering ping state"), LoggedTwice("Entering character state")}}));
+    Play(Script(
+        {ToPlay(),
+         {Do("the server goes",
+             [this] { service_.EndStreams(grpc::Status(grpc::StatusCode::UNAVAILABLE, "gone")); }),
+          Logged("State disconnected entered")},
+         ClickText("Reconnect"),
+         {LoggedTwice("Entering ping state"), LoggedTwice("Entering character state")}}));
     EXPECT_EQ(log_.Count("Exited play state"), 1u);
     EXPECT_EQ(service_.PingRequests().size(), 2u);
 }
@@ -366,7 +394,10 @@ TEST_F(StateFlowTest, PlayFrameDrawsTheVisibleWorldAroundTheCharacterAndReportsI
     const proto::Character you = MakeCharacter("you", 15, MakeVector3(4, 101, 0));
     WorldUniforms seen;
     Play(Script({ToPlay(),
-                 {Do("a snapshot", [&] { service_.PushSnapshot(MakeSnapshot(101, {Me(10), you}, world)); }),
+                 {Do("a snapshot",
+                     [&] {
+                         service_.PushSnapshot(MakeSnapshot(101, {Me(10), you}, world));
+                     }),
                   Shows("Mass: 10.00", proto::AUDIO_MUSIC_PLAY, {}), Frames(2),
                   Do("look", [&] { seen = ReadWorldUniforms(Driver().App()); })}}));
     // earth, berry, plum; me and you.
@@ -394,7 +425,9 @@ TEST_F(StateFlowTest, PlayWithoutTheOwnCharacterSaysSoAndDrawsTheRest) {
 
 TEST_F(StateFlowTest, PingWithoutColoursStopsWithNoColorsFound) {
     service_.SetPingAnswer(grpc::Status::OK, PingAnswer(false));
-    EXPECT_EQ(ErrorOf([this] { Driver().Play(Script({ToServer(), ConnectWithoutTls(), {Frames(600)}})); }),
+    EXPECT_EQ(ErrorOf([this] {
+                  Driver().Play(Script({ToServer(), ConnectWithoutTls(), {Frames(600)}}));
+              }),
               "No colors found?");
 }
 
@@ -411,29 +444,34 @@ class StrangeAnswer : public state::StateDisconnected {
 TEST_F(StateFlowTest, UnknownButtonResultStopsTheGame) {
     service_.SetPingAnswer(grpc::Status(grpc::StatusCode::UNAVAILABLE, "down"), {});
     EXPECT_EQ(ErrorOf([this] {
-                  Driver().Play(Script({ToServer(), ConnectWithoutTls(),
-                                        {Logged("State disconnected entered"),
-                                         Do("a strange answer", [this] {
-                                             VelorinApp& app = Driver().App();
-                                             app.GetStateMachine().ChangeState(std::make_unique<StrangeAnswer>(
-                                                 app.GetApplication(), app.GetAudio(),
-                                                 std::make_unique<VelorinClient>(server_.Address(),
-                                                                                 directory_.Parameter())));
-                                         }),
-                                         Frames(600)}}));
+                  Driver().Play(Script(
+                      {ToServer(),
+                       ConnectWithoutTls(),
+                       {Logged("State disconnected entered"),
+                        Do("a strange answer",
+                           [this] {
+                               VelorinApp& app = Driver().App();
+                               app.GetStateMachine().ChangeState(std::make_unique<StrangeAnswer>(
+                                   app.GetApplication(), app.GetAudio(),
+                                   std::make_unique<VelorinClient>(server_.Address(),
+                                                                   directory_.Parameter())));
+                           }),
+                        Frames(600)}}));
               }),
               "Unknown button result?");
 }
 
 TEST(StateWithoutGuiTest, EnteringWithoutTheGuiPluginFails) {
-    auto window = vessa::opengl::CreateSDLWindow(vessa::WindowEnum::NONE, vessa::DeviceEnum::OPENGL, {64, 64});
+    auto window = vessa::opengl::CreateSDLWindow(vessa::WindowEnum::NONE, vessa::DeviceEnum::OPENGL,
+                                                 {64, 64});
     ASSERT_TRUE(window);
     vessa::common::Application application(std::move(window));
     Audio audio(vessa::file::LoadProtoFromJsonFile<proto::ClientAudio>(
         vessa::file::FindFile("asset/json/client_audio.json")));
     EXPECT_EQ(ErrorOf([&] {
-                  state::StateMachine machine(std::make_unique<state::StateTitle>(application, audio),
-                                              proto::ClientParameter{});
+                  state::StateMachine machine(
+                      std::make_unique<state::StateTitle>(application, audio),
+                      proto::ClientParameter{});
               }),
               "No draw gui interface plugin found?");
 }

@@ -18,7 +18,8 @@ using Journal = std::vector<std::string>;
 // with; hands over to next on its second update.
 class RecordingState : public StateInterface {
   public:
-    RecordingState(std::string name, Journal& journal) : name_(std::move(name)), journal_(journal) {}
+    RecordingState(std::string name, Journal& journal)
+        : name_(std::move(name)), journal_(journal) {}
     ~RecordingState() override { journal_.push_back(name_ + " destroyed"); }
 
     void Enter(const proto::ClientParameter& parameter) override {
