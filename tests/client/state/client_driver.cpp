@@ -1,5 +1,6 @@
 #include "tests/client/state/client_driver.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <memory>
@@ -10,6 +11,7 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 #include <google/protobuf/util/json_util.h>
+#include <imgui.h>
 
 #include "engine/file.h"
 #include "tests/support/drawn_items.h"
@@ -73,17 +75,31 @@ std::vector<Step> ClickAt(const std::string& text, std::function<glm::vec2()> wh
     // A window that has just appeared may still move into place (ImGui sizes
     // and centres a new dialog over its first frames): the text must stay put.
     auto last = std::make_shared<std::optional<glm::vec2>>();
-    return {WaitFor(fmt::format("\"{}\" is shown and still", text),
-                    [text, last] {
-                        if (CountDrawn(text) != 1) return false;
-                        const glm::vec2 now = OnlyLine(text).Centre();
-                        const bool still = *last == now;
-                        *last = now;
-                        return still;
-                    }),
-            Do(fmt::format("hover \"{}\"", text), [where] { PushMouseMotion(where()); }),
-            Do(fmt::format("press on \"{}\"", text), [] { PushMouseButton(SDL_MOUSEBUTTONDOWN); }),
-            Do(fmt::format("release on \"{}\"", text), [] { PushMouseButton(SDL_MOUSEBUTTONUP); })};
+    return {
+        WaitFor(fmt::format("\"{}\" is shown and still", text),
+                [text, last] {
+                    if (CountDrawn(text) != 1) return false;
+                    const glm::vec2 now = OnlyLine(text).Centre();
+                    const bool still = *last == now;
+                    *last = now;
+                    return still;
+                }),
+        Do(fmt::format("hover \"{}\"", text), [where] { PushMouseMotion(where()); }),
+        // The pointer may still be moved by what came before (leaving the
+        // relative mouse mode puts it back where it was, late on a busy
+        // machine): the press waits until the GUI saw it on the text.
+        WaitFor(fmt::format("the GUI sees the pointer on \"{}\"", text),
+                [where] {
+                    const glm::vec2 target = where();
+                    const ImVec2 seen = ImGui::GetIO().MousePos;
+                    if (std::abs(seen.x - target.x) < 1.0f && std::abs(seen.y - target.y) < 1.0f) {
+                        return true;
+                    }
+                    PushMouseMotion(target);
+                    return false;
+                }),
+        Do(fmt::format("press on \"{}\"", text), [] { PushMouseButton(SDL_MOUSEBUTTONDOWN); }),
+        Do(fmt::format("release on \"{}\"", text), [] { PushMouseButton(SDL_MOUSEBUTTONUP); })};
 }
 
 }  // namespace

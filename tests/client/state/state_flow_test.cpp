@@ -399,13 +399,17 @@ TEST_F(StateFlowTest, PlayFrameDrawsTheVisibleWorldAroundTheCharacterAndReportsI
                          service_.PushSnapshot(MakeSnapshot(101, {Me(10), you}, world));
                      }),
                   Shows("Mass: 10.00", proto::AUDIO_MUSIC_PLAY, {}), Frames(2),
-                  Do("look", [&] { seen = ReadWorldUniforms(Driver().App()); })}}));
+                  Do("look", [&] { seen = ReadWorldUniforms(Driver().App()); }),
+                  // The client reports after each snapshot: the next one carries the hit.
+                  Do("another snapshot", [&] {
+                      service_.PushSnapshot(MakeSnapshot(102, {Me(10), you}, world));
+                  })}}));
     // earth, berry, plum; me and you.
     EXPECT_EQ(seen.sphere_size, 5);
     EXPECT_EQ(seen.camera_target, glm::vec3(0.0f, 101.0f, 0.0f));
     EXPECT_EQ(seen.camera_up, glm::vec3(0.0f, 1.0f, 0.0f));
     std::vector<std::string> hits;
-    for (const auto& report : service_.WaitForReports(1)) {
+    for (const auto& report : service_.WaitForReports(2)) {
         if (!report.potential_hit().empty()) hits.push_back(report.potential_hit());
     }
     ASSERT_FALSE(hits.empty());
