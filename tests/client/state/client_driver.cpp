@@ -84,7 +84,10 @@ std::vector<Step> ClickAt(const std::string& text, std::function<glm::vec2()> wh
                     *last = now;
                     return still;
                 }),
-        Do(fmt::format("hover \"{}\"", text), [where] { PushMouseMotion(where()); }),
+        // A few pixels off first: the GUI lets the mouse hover again after
+        // keyboard navigation only once it sees it move.
+        Do(fmt::format("near \"{}\"", text),
+           [where] { PushMouseMotion(where() + glm::vec2(3.0f, 2.0f)); }),
         // The pointer may still be moved by what came before (leaving the
         // relative mouse mode puts it back where it was, late on a busy
         // machine): the press waits until the GUI saw it on the text.
