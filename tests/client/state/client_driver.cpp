@@ -102,7 +102,10 @@ std::vector<Step> ClickAt(const std::string& text, std::function<glm::vec2()> wh
                     return false;
                 }),
         Do(fmt::format("press on \"{}\"", text), [] { PushMouseButton(SDL_MOUSEBUTTONDOWN); }),
-        Do(fmt::format("release on \"{}\"", text), [] { PushMouseButton(SDL_MOUSEBUTTONUP); })};
+        Do(fmt::format("release on \"{}\"", text), [] { PushMouseButton(SDL_MOUSEBUTTONUP); }),
+        // The next click starts only once the GUI has seen this one end.
+        WaitFor(fmt::format("the GUI saw the release on \"{}\"", text),
+                [] { return !ImGui::IsMouseDown(ImGuiMouseButton_Left); })};
 }
 
 }  // namespace
