@@ -4,11 +4,14 @@
 
 namespace velorin {
 
-double SystemClockSeconds() {
+std::int64_t SystemClockTicks() {
     using Ticks = std::chrono::duration<std::int64_t, std::ratio<1, 10'000'000>>;
-    const auto ticks =
-        std::chrono::duration_cast<Ticks>(std::chrono::system_clock::now().time_since_epoch());
-    return static_cast<double>(ticks.count()) / 1e7;
+    return std::chrono::duration_cast<Ticks>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+double SystemClockSeconds() {
+    return static_cast<double>(SystemClockTicks()) / 1e7;
 }
 
 std::int64_t SteadyClockNanoseconds() {

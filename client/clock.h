@@ -8,6 +8,9 @@ namespace velorin {
 // has always used.
 double SystemClockSeconds();
 
+// Wall-clock time in 100-nanosecond ticks.
+std::int64_t SystemClockTicks();
+
 // Monotonic time in nanoseconds.
 std::int64_t SteadyClockNanoseconds();
 

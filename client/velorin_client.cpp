@@ -82,7 +82,9 @@ class VelorinClient::OpenCall {
 VelorinClient::VelorinClient(const std::string& server, const proto::ClientParameter& parameter)
     : parameter_(parameter),
       server_address_(server.empty() ? parameter.server_name() : server),
-      logger_(&vessa::Logger::GetInstance()) {
+      logger_(&vessa::Logger::GetInstance()),
+      ping_gate_(std::make_shared<PingGate>()) {
+    ping_gate_->client = this;
     auto channel =
         grpc::CreateChannel(server_address_, MakeCredentials(parameter_.is_ssl_enable()));
     stub_ = proto::VelorinService::NewStub(channel);
@@ -101,6 +103,12 @@ VelorinClient::~VelorinClient() {
         for (grpc::ClientContext* context : open_calls_) {
             context->TryCancel();
         }
+    }
+    {
+        // A detached ping under way was cancelled above; one that has not
+        // reached the client yet fails at once from now on.
+        std::unique_lock<std::shared_mutex> lock(ping_gate_->mutex);
+        ping_gate_->client = nullptr;
     }
     if (update_task_.valid()) {
         update_task_.wait();
@@ -152,6 +160,13 @@ std::int32_t VelorinClient::Ping(std::int32_t value) {
     world_.SetPlayerParameter(response.player_parameter());
     server_time_ = response.time();
     return response.value();
+}
+
+std::function<std::int32_t()> VelorinClient::DetachedPing(std::int32_t value) {
+    return [gate = ping_gate_, value] {
+        std::shared_lock<std::shared_mutex> lock(gate->mutex);
+        return gate->client != nullptr ? gate->client->Ping(value) : 0;
+    };
 }
 
 bool VelorinClient::CreateCharacter(const std::string& name, const proto::Vector3& color) {

@@ -3,11 +3,13 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <future>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <set>
+#include <shared_mutex>
 #include <string>
 #include <vector>
 
@@ -56,6 +58,11 @@ class VelorinClient {
     // Returns the server's value, or 0 when the call failed. Only a non-zero
     // answer keeps the game rules and the server time it carries.
     std::int32_t Ping(std::int32_t value);
+    // Ping(value) for a thread that may still run after the client is gone (the
+    // ping dialog's): the call holds the client through a gate that destruction
+    // closes, so it returns 0 at once once the client is being destroyed, and
+    // destruction cancels it and waits for it when it is under way.
+    std::function<std::int32_t()> DetachedPing(std::int32_t value);
     // True when the server accepted the call; the client then plays that character.
     bool CreateCharacter(const std::string& name, const proto::Vector3& color);
     // Sends the own character as the world holds it, with the pending potential hit.
@@ -73,6 +80,10 @@ class VelorinClient {
 
   private:
     class OpenCall;
+    struct PingGate {
+        std::shared_mutex mutex;
+        VelorinClient* client;
+    };
 
     void UpdateLoop();
     // Turns an incoming character seen before into the one to store: the own
@@ -95,6 +106,7 @@ class VelorinClient {
     std::condition_variable calls_ended_;
     std::set<grpc::ClientContext*> open_calls_;
     bool closing_ = false;
+    std::shared_ptr<PingGate> ping_gate_;
     std::future<void> update_task_;
     std::atomic<bool> end_{false};
 };

@@ -18,8 +18,9 @@ packages=(
   fonts-dejavu-core libvorbis-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
-  # the real client driven by synthetic input (end-to-end runs, the soak)
-  xdotool matchbox-window-manager x11-apps netpbm
+  # the end-to-end test, the soak and the screenshots drive the game with synthetic
+  # input and read the screen
+  xdotool imagemagick matchbox-window-manager x11-apps netpbm
 )
 
 missing=()

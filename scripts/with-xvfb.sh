@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs a command inside a private Xvfb server on a free display, with SDL's dummy
 # audio driver, and always stops the server afterwards. Exits with the command's status.
-# VELORIN_XVFB_SCREEN sets the screen (default 1920x1080x24).
+#   VELORIN_XVFB_SCREEN=WxHxD   the screen (default 1920x1080x24)
 set -euo pipefail
 
 display_file=$(mktemp)

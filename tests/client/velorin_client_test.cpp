@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdint>
+#include <functional>
 #include <future>
 #include <limits>
 #include <memory>
@@ -604,6 +606,34 @@ TEST_F(VelorinClientTest, DestructionCancelsAPingOfAnotherThreadAndWaitsForItsEn
     EXPECT_TRUE(test::FinishesWithin(
         [c = std::shared_ptr<VelorinClient>(std::move(client))]() mutable { c.reset(); }, kPrompt));
     EXPECT_TRUE(gate.Passed()) << "the client was gone while its ping still ran";
+    EXPECT_EQ(ping.get(), 0);
+}
+
+// The ping dialog's thread may outlive the client, or start its call only as
+// the client goes: the detached ping then fails instead of using a client that
+// is gone, and one under way is cancelled like any other call.
+TEST_F(VelorinClientTest, DetachedPingAnswersWhileTheClientLivesAndFailsAfter) {
+    proto::PingResponse answer;
+    answer.set_value(45323);
+    answer.set_time(12.5);
+    service_.SetPingAnswer(grpc::Status::OK, answer);
+    auto client = Connect();
+    const std::function<std::int32_t()> ping = client->DetachedPing(45323);
+    EXPECT_EQ(ping(), 45323);
+    EXPECT_EQ(client->GetServerTime(), 12.5);
+    client.reset();
+    const std::size_t pings = service_.PingRequests().size();
+    EXPECT_EQ(ping(), 0);
+    EXPECT_EQ(service_.PingRequests().size(), pings) << "a ping went out for a client that is gone";
+}
+
+TEST_F(VelorinClientTest, DestructionCancelsADetachedPingUnderWay) {
+    service_.SetPingsHang(true);
+    auto client = Connect();
+    auto ping = std::async(std::launch::async, client->DetachedPing(45323));
+    ASSERT_EQ(service_.WaitForPings(1).size(), 1u);
+    EXPECT_TRUE(test::FinishesWithin(
+        [c = std::shared_ptr<VelorinClient>(std::move(client))]() mutable { c.reset(); }, kPrompt));
     EXPECT_EQ(ping.get(), 0);
 }
 

@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <memory>
 #include <ostream>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -54,20 +53,10 @@ class ProgramTest : public testing::Test {
         std::vector<std::string> all = {"--address", "127.0.0.1:0", "--world", WorldPath()};
         all.insert(all.end(), arguments.begin(), arguments.end());
         auto server = Run(VELORIN_SERVER_PATH, all);
-        port = ListeningPort(*server);
+        port = test::ListeningPort(*server);
+        EXPECT_NE(port, 0) << server->Output();
         return server;
     }
-    // The port of a velorin-server that says where it listens.
-    static int ListeningPort(const ChildProcess& server) {
-        EXPECT_TRUE(server.WaitForOutput("listening on 127.0.0.1:")) << server.Output();
-        std::smatch match;
-        const std::string output = server.Output();
-        if (!std::regex_search(output, match, std::regex("listening on 127\\.0\\.0\\.1:(\\d+)"))) {
-            return 0;
-        }
-        return std::stoi(match[1]);
-    }
-
     TempDir work_{"velorin-work"};
     TempDir output_{"velorin-output"};
 };

@@ -1,6 +1,7 @@
 #include "tests/server/server_test_util.h"
 
 #include <cstdlib>
+#include <regex>
 
 #include <spdlog/sinks/base_sink.h>
 
@@ -150,6 +151,16 @@ proto::ReportInGameRequest MakeReport(const std::string& name, const proto::Vect
     report.set_potential_hit(hit);
     report.set_status_enum(proto::STATUS_JUMPING);
     return report;
+}
+
+int ListeningPort(const ChildProcess& server) {
+    if (!server.WaitForOutput("listening on 127.0.0.1:")) return 0;
+    std::smatch match;
+    const std::string output = server.Output();
+    if (!std::regex_search(output, match, std::regex("listening on 127\\.0\\.0\\.1:(\\d+)"))) {
+        return 0;
+    }
+    return std::stoi(match[1]);
 }
 
 }  // namespace velorin::test

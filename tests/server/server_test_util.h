@@ -10,6 +10,7 @@
 
 #include "proto/velorin_service.pb.h"
 #include "server/world_file.pb.h"
+#include "tests/server/child_process.h"
 
 namespace velorin::test {
 
@@ -54,6 +55,10 @@ class ScopedUnsetVariable {
     std::string name_;
     std::optional<std::string> saved_;
 };
+
+// The port a velorin-server started on "127.0.0.1:0" says it listens on, once
+// it says so; 0 when it has not said so within 20 seconds.
+int ListeningPort(const ChildProcess& server);
 
 proto::CreateCharacterRequest MakeCreateRequest(const std::string& name);
 proto::ReportInGameRequest MakeReport(const std::string& name, const proto::Vector3& position,

@@ -1,0 +1,480 @@
+// The client's states played through the whole client against an in-process
+// game server: every hand-over, what each state shows and plays, and its errors.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include <GL/glew.h>
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <glm/vec3.hpp>
+
+#include "client/state/state_base.h"
+#include "client/state/state_disconnected.h"
+#include "client/state/state_title.h"
+#include "client/vector_math.h"
+#include "engine/file.h"
+#include "engine/opengl/program.h"
+#include "engine/opengl/window_factory.h"
+#include "proto/client_audio.pb.h"
+#include "tests/client/client_test_util.h"
+#include "tests/client/state/client_driver.h"
+#include "tests/client/test_log.h"
+#include "tests/client/test_server.h"
+#include "tests/support/case_name.h"
+#include "tests/support/error_of.h"
+#include "tests/support/temp_dir.h"
+
+namespace velorin::test {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+constexpr std::int32_t kPingValue = 45323;
+constexpr double kVictorySize = 20.0;
+
+// The lines by which the states say what they do.
+const std::set<std::string>& StateLines() {
+    static const std::set<std::string> lines = {
+        "Entering title state", "Exiting title state",        "Space key pressed",
+        "10 seconds passed",    "Entering server state",      "Exit server state",
+        "Entering ping state",  "Exiting ping state",         "Entering character state",
+        "Exit character state", "Entered play state",         "Exited play state",
+        "Entering death state", "Exit death state",           "Entering victory state",
+        "Exit victory state",   "State disconnected entered", "State disconnected exited"};
+    return lines;
+}
+
+proto::PingResponse PingAnswer(bool with_colours = true) {
+    proto::PingResponse answer;
+    answer.set_value(kPingValue);
+    answer.set_time(100.0);
+    proto::PlayerParameter& rules = *answer.mutable_player_parameter();
+    rules.set_victory_size(kVictorySize);
+    rules.set_friction(0.1);
+    rules.set_horizontal_speed(5.0);
+    rules.set_vertical_speed(5.0);
+    rules.set_boost_speed(10.0);
+    if (with_colours) {
+        for (const auto& [name, r, g, b] :
+             {std::tuple{"Red", 1.0, 0.0, 0.0}, std::tuple{"Blue", 0.0, 0.0, 1.0}}) {
+            proto::ColorParameter& colour = *rules.add_color_parameters();
+            colour.set_name(name);
+            *colour.mutable_color() = MakeVector3(r, g, b);
+        }
+    }
+    return answer;
+}
+
+// The title of the music the audio description gives that state.
+std::string MusicTitle(proto::AudioMusicEnum music) {
+    const auto audio = vessa::file::LoadProtoFromJsonFile<proto::ClientAudio>(
+        vessa::file::FindFile("asset/json/client_audio.json"));
+    for (const auto& queue : audio.music_queues()) {
+        if (queue.audio_music_enum() == music) return queue.title();
+    }
+    return "";
+}
+
+// The ground, two berries beside the player and one on the far side.
+std::vector<proto::Element> Ground() {
+    proto::Element earth = MakeElement("earth", MakeVector3(0, 0, 0));
+    earth.set_type_enum(proto::TYPE_GROUND);
+    earth.mutable_physic()->set_radius(100.0);
+    return {earth, MakeElement("berry", MakeVector3(3, 100.5, 0)),
+            MakeElement("plum", MakeVector3(-3, 100.5, 0)),
+            MakeElement("far", MakeVector3(0, -100.5, 0))};
+}
+
+proto::Character Me(double mass) {
+    return MakeCharacter("me", mass, MakeVector3(0, 101, 0));
+}
+
+class StateFlowTest : public testing::Test {
+  protected:
+    StateFlowTest() { service_.SetPingAnswer(grpc::Status::OK, PingAnswer()); }
+
+    ClientDriver& Driver() {
+        if (!driver_) driver_ = std::make_unique<ClientDriver>(options_);
+        return *driver_;
+    }
+    void Play(const std::vector<Step>& steps) { ASSERT_EQ(Driver().Play(steps), ""); }
+
+    // The state lines logged so far, in order.
+    Lines Journal() const {
+        Lines lines;
+        for (const auto& line : log_.Lines()) {
+            if (StateLines().contains(line.text)) lines.push_back(line.text);
+        }
+        return lines;
+    }
+    Step Logged(const std::string& text) {
+        return WaitFor(text, [this, text] { return log_.Count(text) > 0; });
+    }
+    Step LoggedTwice(const std::string& text) {
+        return WaitFor(text + " again", [this, text] { return log_.Count(text) > 1; });
+    }
+    bool HasWindow(const std::string& name) {
+        return !ErrorOf([&] { Driver().App().GetGui().GetWindow(name); }).starts_with("Cannot");
+    }
+    Step Shows(const std::string& name, proto::AudioMusicEnum music,
+               const std::vector<std::string>& overlays) {
+        return WaitFor(name + " shown", [this, name, music, overlays] {
+            for (const std::string& overlay : overlays) {
+                if (!HasWindow(overlay)) return false;
+            }
+            return CountDrawn(name) > 0 &&
+                   Driver().App().GetAudio().GetCurrentMusicTitle() == MusicTitle(music);
+        });
+    }
+
+    std::vector<Step> ToServer() {
+        return Script({PressKey(SDLK_SPACE), {Logged("Entering server state")}});
+    }
+    std::vector<Step> ConnectWithoutTls() {
+        return Script(
+            {ClickText("SSL enable"), ClickText("Connect"), {Logged("Entering ping state")}});
+    }
+    // Types the name beside the "Name" label and picks the red colour.
+    std::vector<Step> CreateCharacter() {
+        return Script({ClickBeside("Name", -30.0f), {TypeText("me")}, ClickText("Red")});
+    }
+    std::vector<Step> ToPlay() {
+        return Script({ToServer(),
+                       ConnectWithoutTls(),
+                       {Logged("Entering character state")},
+                       CreateCharacter(),
+                       {Logged("Entered play state")}});
+    }
+
+    TestServer server_;
+    TestService& service_ = server_.Service();
+    GameDirectory directory_{server_.Address()};
+    ScopedWorkingDirectory working_directory_{directory_.Path()};
+    LogMark log_;
+    ClientOptions options_ = ClientDriver::SmallWindow();
+    std::unique_ptr<ClientDriver> driver_;
+};
+
+TEST_F(StateFlowTest, SpaceLeavesTheTitleInTheSameFrameAndOnlyOnce) {
+    Play(Script(
+        {{Shows("VELORIN", proto::AUDIO_MUSIC_TITLE, {"overlay_title", "overlay_state"})},
+         ToServer(),
+         {Shows("Select Server", proto::AUDIO_MUSIC_MENU, {"overlay_state"}),
+          Do("the title's overlay is gone", [this] { EXPECT_FALSE(HasWindow("overlay_title")); })},
+         PressKey(SDLK_SPACE),
+         {Frames(3)}}));
+    EXPECT_EQ(Journal(), (Lines{"Entering title state", "Space key pressed", "Exiting title state",
+                                "Entering server state"}));
+    EXPECT_EQ(log_.Count("Space key pressed"), 1u);
+}
+
+struct TimerCase {
+    std::string name;
+    bool windowed_view;
+};
+
+class TitleTimerTest : public StateFlowTest, public testing::WithParamInterface<TimerCase> {
+  protected:
+    TitleTimerTest() {
+        options_.title_clock = [this] { return ticks_.load(); };
+    }
+    std::atomic<std::int64_t> ticks_{1'000'000'000};
+};
+
+TEST_P(TitleTimerTest, TwelveSecondsLeaveTheTitleOnlyWithoutTheWindowedView) {
+    const std::int64_t start = ticks_;
+    std::vector<Step> steps = {Frames(2)};
+    if (GetParam().windowed_view) {
+        steps = Script(
+            {steps,
+             PressKey(SDLK_F1),
+             {WaitFor("windowed view", [this] { return Driver().App().GetGui().IsVisible(); }),
+              Do("20 s later", [this, start] { ticks_ = start + 200'000'000; }), Frames(5),
+              Do("still the title", [this] { EXPECT_EQ(Journal().size(), 1u); })},
+             PressKey(SDLK_F1)});
+    } else {
+        steps =
+            Script({steps,
+                    {Do("12 s later", [this, start] { ticks_ = start + 120'000'000; }), Frames(5),
+                     Do("still the title", [this] { EXPECT_EQ(Journal().size(), 1u); }),
+                     Do("a tick more", [this, start] { ticks_ = start + 120'000'001; })}});
+    }
+    steps.push_back(Logged("Entering server state"));
+    Play(steps);
+    EXPECT_EQ(Journal(), (Lines{"Entering title state", "10 seconds passed", "Exiting title state",
+                                "Entering server state"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowedView, TitleTimerTest,
+                         testing::Values(TimerCase{"Off", false}, TimerCase{"OnThenOff", true}),
+                         CaseName());
+
+TEST_F(StateFlowTest, CancelledServerDialogGoesBackToTheTitle) {
+    Play(
+        Script({ToServer(),
+                ClickText("Cancel"),
+                {Logged("Exit server state")},
+                {Shows("VELORIN", proto::AUDIO_MUSIC_TITLE, {"overlay_title", "overlay_state"})}}));
+    EXPECT_EQ(Journal(),
+              (Lines{"Entering title state", "Space key pressed", "Exiting title state",
+                     "Entering server state", "Exit server state", "Entering title state"}));
+    EXPECT_TRUE(service_.PingRequests().empty());
+}
+
+TEST_F(StateFlowTest, AnsweredPingLeadsToTheCharacterDialog) {
+    Play(Script({ToServer(),
+                 ConnectWithoutTls(),
+                 {Logged("Entering character state"),
+                  Shows("Select Character", proto::AUDIO_MUSIC_MENU, {}),
+                  Shows("Red", proto::AUDIO_MUSIC_MENU, {}),
+                  Do("no state line", [this] { EXPECT_FALSE(HasWindow("overlay_state")); })}}));
+    EXPECT_EQ(Journal(), (Lines{"Entering title state", "Space key pressed", "Exiting title state",
+                                "Entering server state", "Exit server state", "Entering ping state",
+                                "Exiting ping state", "Entering character state"}));
+    const auto pings = service_.PingRequests();
+    ASSERT_EQ(pings.size(), 1u);
+    EXPECT_EQ(pings[0].value(), kPingValue);
+}
+
+TEST_F(StateFlowTest, FailedPingDisconnectsAndReconnectPingsAgainOnTheSameClient) {
+    service_.SetPingAnswer(grpc::Status(grpc::StatusCode::UNAVAILABLE, "down"), {});
+    Play(Script({ToServer(),
+                 ConnectWithoutTls(),
+                 {Logged("State disconnected entered")},
+                 {Shows("Disconnected from server", proto::AUDIO_MUSIC_MENU, {"overlay_state"}),
+                  Do("the server is back",
+                     [this] { service_.SetPingAnswer(grpc::Status::OK, PingAnswer()); })},
+                 ClickText("Reconnect"),
+                 {Logged("Entering character state")}}));
+    EXPECT_EQ(Journal(), (Lines{"Entering title state", "Space key pressed", "Exiting title state",
+                                "Entering server state", "Exit server state", "Entering ping state",
+                                "Exiting ping state", "State disconnected entered",
+                                "State disconnected exited", "Entering ping state",
+                                "Exiting ping state", "Entering character state"}));
+    EXPECT_EQ(service_.PingRequests().size(), 2u);
+    EXPECT_EQ(service_.WaitForUpdateRequests(1).size(), 1u) << "one connection throughout";
+}
+
+TEST_F(StateFlowTest, CancelledPingDisconnectsAndCancelDestroysTheClient) {
+    service_.SetPingsHang(true);
+    Play(Script({ToServer(),
+                 ConnectWithoutTls(),
+                 {WaitFor("the ping reached the server",
+                          [this] { return service_.PingRequests().size() == 1; })},
+                 ClickText("Cancel"),
+                 {Logged("State disconnected entered")},
+                 ClickText("Cancel"),
+                 {Logged("State disconnected exited"), Logged("Entering title state")}}));
+    EXPECT_EQ(service_.WaitForCancelledStreams(1), 1u) << "the client was not destroyed";
+    EXPECT_EQ(Journal().back(), "Entering title state");
+}
+
+TEST_F(StateFlowTest, RefusedCreationOpensTheCharacterDialogAgain) {
+    service_.SetCreateCharacterAnswer(grpc::Status(grpc::StatusCode::ALREADY_EXISTS, "taken"), {});
+    Play(Script(
+        {ToServer(),
+         ConnectWithoutTls(),
+         {Logged("Entering character state")},
+         CreateCharacter(),
+         {LoggedTwice("Entering character state")},
+         {Do("the name is free",
+             [this] { service_.SetCreateCharacterAnswer(grpc::Status::OK, {}); })},
+         // The new dialog starts without a name: a colour alone does nothing.
+         ClickText("Red"),
+         {Frames(3)},
+         {Do("still asking", [this] { EXPECT_EQ(log_.Count("Entering character state"), 2u); })},
+         CreateCharacter(),
+         {Logged("Entered play state")}}));
+    const auto creates = service_.CreateCharacterRequests();
+    ASSERT_EQ(creates.size(), 2u);
+    EXPECT_EQ(creates[1].name(), "me");
+    EXPECT_EQ(creates[1].color().x(), 1.0);
+    EXPECT_EQ(log_.Count("Exit character state"), 2u);
+}
+
+TEST_F(StateFlowTest, DeathReportsAndRespawnKeepsTheConnection) {
+    Play(Script(
+        {ToPlay(),
+         {Do("the first snapshot",
+             [this] { service_.PushSnapshot(MakeSnapshot(101, {Me(10)}, Ground())); }),
+          Shows("Mass: 10.00", proto::AUDIO_MUSIC_PLAY, {"overlay_play", "overlay_state"}),
+          Do("relative mouse", [] { EXPECT_TRUE(SDL_GetRelativeMouseMode()); }),
+          Do("starved", [this] { service_.PushSnapshot(MakeSnapshot(102, {Me(1)}, Ground())); }),
+          Logged("Entering death state"),
+          Shows("You are dead.", proto::AUDIO_MUSIC_DEATH, {"overlay_state"}),
+          Do("play is gone",
+             [this] {
+                 EXPECT_FALSE(HasWindow("overlay_play"));
+                 EXPECT_FALSE(SDL_GetRelativeMouseMode());
+             })},
+         ClickText("Respawn"),
+         {Logged("Exit death state"), LoggedTwice("Entering character state")}}));
+    EXPECT_EQ(Journal(),
+              (Lines{"Entering title state", "Space key pressed", "Exiting title state",
+                     "Entering server state", "Exit server state", "Entering ping state",
+                     "Exiting ping state", "Entering character state", "Exit character state",
+                     "Entered play state", "Exited play state", "Entering death state",
+                     "Exit death state", "Entering character state"}));
+    // The dying frame reported the character that died.
+    bool reported_death = false;
+    for (const auto& report : service_.WaitForReports(1)) {
+        reported_death = reported_death || (report.name() == "me" && report.physic().mass() == 1.0);
+    }
+    EXPECT_TRUE(reported_death);
+    EXPECT_EQ(service_.WaitForUpdateRequests(1).size(), 1u) << "one connection throughout";
+    Driver().Close();
+    EXPECT_EQ(service_.WaitForCancelledStreams(1), 1u);
+}
+
+TEST_F(StateFlowTest, ExitAfterDeathDestroysTheClient) {
+    Play(Script(
+        {ToPlay(),
+         {Do("starved", [this] { service_.PushSnapshot(MakeSnapshot(101, {Me(0.5)}, Ground())); }),
+          Logged("Entering death state")},
+         ClickText("Exit"),
+         {Logged("Exit death state"), LoggedTwice("Entering title state"),
+          WaitFor("the stream ended",
+                  [this] { return service_.WaitForCancelledStreams(1) == 1; })}}));
+}
+
+TEST_F(StateFlowTest, VictoryAtTheVictorySize) {
+    Play(Script(
+        {ToPlay(),
+         {Do("grown",
+             [this] { service_.PushSnapshot(MakeSnapshot(101, {Me(kVictorySize)}, Ground())); }),
+          Logged("Entering victory state"),
+          Shows("You are victorious.", proto::AUDIO_MUSIC_WIN, {"overlay_state"})},
+         ClickText("Respawn"),
+         {LoggedTwice("Entering character state")}}));
+    EXPECT_EQ(log_.Count("Exit victory state"), 1u);
+    EXPECT_EQ(log_.Count("Entering death state"), 0u);
+}
+
+TEST_F(StateFlowTest, LostConnectionInPlayDisconnectsAndReconnectPings) {
+    Play(Script(
+        {ToPlay(),
+         {Do("the server goes",
+             [this] { service_.EndStreams(grpc::Status(grpc::StatusCode::UNAVAILABLE, "gone")); }),
+          Logged("State disconnected entered")},
+         ClickText("Reconnect"),
+         {LoggedTwice("Entering ping state"), LoggedTwice("Entering character state")}}));
+    EXPECT_EQ(log_.Count("Exited play state"), 1u);
+    EXPECT_EQ(service_.PingRequests().size(), 2u);
+}
+
+// What the world program was given in the last frame.
+struct WorldUniforms {
+    int sphere_size = -1;
+    glm::vec3 camera_target{0.0f};
+    glm::vec3 camera_up{0.0f};
+};
+
+WorldUniforms ReadWorldUniforms(VelorinApp& app) {
+    vessa::LevelInterface& level = app.GetApplication().GetWindow().GetDevice().GetLevel();
+    const auto& program = dynamic_cast<const vessa::opengl::Program&>(
+        level.GetProgramFromId(level.GetIdFromName("RayMarchingProgram")));
+    const GLuint id = program.GetId();
+    WorldUniforms uniforms;
+    glGetUniformiv(id, glGetUniformLocation(id, "sphere_size"), &uniforms.sphere_size);
+    glGetUniformfv(id, glGetUniformLocation(id, "camera_target"), &uniforms.camera_target.x);
+    glGetUniformfv(id, glGetUniformLocation(id, "camera_up"), &uniforms.camera_up.x);
+    return uniforms;
+}
+
+TEST_F(StateFlowTest, PlayFrameDrawsTheVisibleWorldAroundTheCharacterAndReportsItsHit) {
+    // Beside the player a berry it touches and a plum it does not; the far
+    // berry is behind the earth; "you" stands beside the player.
+    std::vector<proto::Element> world = Ground();
+    *world[1].mutable_physic()->mutable_position() = MakeVector3(1, 100.8, 0);
+    const proto::Character you = MakeCharacter("you", 15, MakeVector3(4, 101, 0));
+    WorldUniforms seen;
+    Play(Script({ToPlay(),
+                 {Do("a snapshot",
+                     [&] {
+                         service_.PushSnapshot(MakeSnapshot(101, {Me(10), you}, world));
+                     }),
+                  Shows("Mass: 10.00", proto::AUDIO_MUSIC_PLAY, {}), Frames(2),
+                  Do("look", [&] { seen = ReadWorldUniforms(Driver().App()); })}}));
+    // earth, berry, plum; me and you.
+    EXPECT_EQ(seen.sphere_size, 5);
+    EXPECT_EQ(seen.camera_target, glm::vec3(0.0f, 101.0f, 0.0f));
+    EXPECT_EQ(seen.camera_up, glm::vec3(0.0f, 1.0f, 0.0f));
+    std::vector<std::string> hits;
+    for (const auto& report : service_.WaitForReports(1)) {
+        if (!report.potential_hit().empty()) hits.push_back(report.potential_hit());
+    }
+    ASSERT_FALSE(hits.empty());
+    EXPECT_EQ(hits.front(), "berry");
+}
+
+TEST_F(StateFlowTest, PlayWithoutTheOwnCharacterSaysSoAndDrawsTheRest) {
+    WorldUniforms seen;
+    Play(Script({ToPlay(),
+                 {Do("a snapshot without me",
+                     [&] { service_.PushSnapshot(MakeSnapshot(101, {}, Ground())); }),
+                  WaitFor("not found", [this] { return log_.Count("Character me not found") > 1; }),
+                  Do("look", [&] { seen = ReadWorldUniforms(Driver().App()); })}}));
+    EXPECT_GT(seen.sphere_size, 0);
+    EXPECT_EQ(log_.Count("Entering death state"), 0u);
+}
+
+TEST_F(StateFlowTest, PingWithoutColoursStopsWithNoColorsFound) {
+    service_.SetPingAnswer(grpc::Status::OK, PingAnswer(false));
+    EXPECT_EQ(ErrorOf([this] {
+                  Driver().Play(Script({ToServer(), ConnectWithoutTls(), {Frames(600)}}));
+              }),
+              "No colors found?");
+}
+
+// A disconnected state whose dialog answered something no button gives.
+class StrangeAnswer : public state::StateDisconnected {
+  public:
+    using StateDisconnected::StateDisconnected;
+    void Update(state::StateMachine& machine) override {
+        result_ = 3;
+        StateDisconnected::Update(machine);
+    }
+};
+
+TEST_F(StateFlowTest, UnknownButtonResultStopsTheGame) {
+    service_.SetPingAnswer(grpc::Status(grpc::StatusCode::UNAVAILABLE, "down"), {});
+    EXPECT_EQ(ErrorOf([this] {
+                  Driver().Play(Script(
+                      {ToServer(),
+                       ConnectWithoutTls(),
+                       {Logged("State disconnected entered"),
+                        Do("a strange answer",
+                           [this] {
+                               VelorinApp& app = Driver().App();
+                               app.GetStateMachine().ChangeState(std::make_unique<StrangeAnswer>(
+                                   app.GetApplication(), app.GetAudio(),
+                                   std::make_unique<VelorinClient>(server_.Address(),
+                                                                   directory_.Parameter())));
+                           }),
+                        Frames(600)}}));
+              }),
+              "Unknown button result?");
+}
+
+TEST(StateWithoutGuiTest, EnteringWithoutTheGuiPluginFails) {
+    auto window = vessa::opengl::CreateSDLWindow(vessa::WindowEnum::NONE, vessa::DeviceEnum::OPENGL,
+                                                 {64, 64});
+    ASSERT_TRUE(window);
+    vessa::common::Application application(std::move(window));
+    Audio audio(vessa::file::LoadProtoFromJsonFile<proto::ClientAudio>(
+        vessa::file::FindFile("asset/json/client_audio.json")));
+    EXPECT_EQ(ErrorOf([&] {
+                  state::StateMachine machine(
+                      std::make_unique<state::StateTitle>(application, audio),
+                      proto::ClientParameter{});
+              }),
+              "No draw gui interface plugin found?");
+}
+
+}  // namespace
+}  // namespace velorin::test
