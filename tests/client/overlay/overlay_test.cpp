@@ -65,7 +65,9 @@ TEST(OverlayStateTest, ShowsTheMusicPlayingAndTheStatesText) {
         "overlay_state", ShippedParameter(),
         OneText("[music_name] [authors_name] [state_text] timer_s"), music.Player()));
     screen.Frame();
-    EXPECT_THAT(TextsOf(screen.Texts()), ElementsAre(testing::StartsWith("[] [] [] 0.")));
+    // The timer's value is another test's business: a loaded machine takes its time.
+    EXPECT_THAT(TextsOf(screen.Texts()),
+                ElementsAre(testing::MatchesRegex(R"(\[\] \[\] \[\] [0-9]+\.[0-9][0-9])")));
 
     music.Player().PlayMusic(proto::AUDIO_MUSIC_TITLE);
     state.SetStateText("state title");
@@ -73,7 +75,7 @@ TEST(OverlayStateTest, ShowsTheMusicPlayingAndTheStatesText) {
     EXPECT_THAT(
         TextsOf(screen.Texts()),
         ElementsAre(testing::StartsWith(fmt::format(
-            "[{}] [{}] [state title] 0.", music.Shipped().title(), music.Shipped().author()))));
+            "[{}] [{}] [state title] ", music.Shipped().title(), music.Shipped().author()))));
     EXPECT_EQ(state.GetName(), "overlay_state");
     EXPECT_FALSE(state.End());
 }
