@@ -24,10 +24,15 @@ void StateDisconnected::Update(StateMachine& machine) {
     switch (result_) {
         case modal::MODAL_RESULT_NONE:
             return;
-        case modal::MODAL_RESULT_CONFIRM:
+        case modal::MODAL_RESULT_CONFIRM: {
+            // A client whose stream has ended never streams again: reconnecting
+            // after a lost server needs a new connection. A client still
+            // streaming (a cancelled or failed ping) pings again as it is.
+            auto client = client_->IsConnected() ? std::move(client_) : client_->Reconnect();
             machine.ChangeState(
-                std::make_unique<StatePing>(*application_, *audio_, std::move(client_)));
+                std::make_unique<StatePing>(*application_, *audio_, std::move(client)));
             return;
+        }
         case modal::MODAL_RESULT_CANCEL:
             // The client goes with this state.
             machine.ChangeState(std::make_unique<StateTitle>(*application_, *audio_));

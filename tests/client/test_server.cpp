@@ -167,6 +167,11 @@ std::size_t TestService::WaitForCancelledStreams(std::size_t n) {
     return cancelled_streams_;
 }
 
+std::size_t TestService::ReportCount() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return reports_.size();
+}
+
 std::vector<proto::PingRequest> TestService::PingRequests() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return pings_;

@@ -46,6 +46,8 @@ class TestService final : public proto::VelorinService::Service {
     // Each waits up to a few seconds for at least n items and returns what arrived.
     std::vector<proto::UpdateRequest> WaitForUpdateRequests(std::size_t n);
     std::vector<proto::ReportInGameRequest> WaitForReports(std::size_t n);
+    // How many reports have arrived so far, without waiting.
+    std::size_t ReportCount() const;
     std::vector<proto::PingRequest> WaitForPings(std::size_t n);
     // Update streams that ended because the client cancelled them.
     std::size_t WaitForCancelledStreams(std::size_t n);
