@@ -17,7 +17,7 @@
 
 #include "engine/bind_interface.h"
 #include "engine/opengl/gui/gui_font.h"
-#include "engine/opengl/gui/imgui_compat.h"
+#include "engine/opengl/gui/docking_stand_ins.h"
 #include "engine/opengl/gui/window_grid.h"
 
 namespace vessa::opengl::gui {

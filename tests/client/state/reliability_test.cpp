@@ -20,6 +20,7 @@
 #include "engine/file.h"
 #include "tests/client/client_test_util.h"
 #include "tests/client/state/client_driver.h"
+#include "tests/client/state/game_world.h"
 #include "tests/client/test_log.h"
 #include "tests/client/test_server.h"
 #include "tests/server/child_process.h"
@@ -34,33 +35,6 @@ namespace fs = std::filesystem;
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-proto::PingResponse Rules() {
-    proto::PingResponse answer;
-    answer.set_value(1);
-    answer.set_time(100.0);
-    proto::PlayerParameter& rules = *answer.mutable_player_parameter();
-    rules.set_victory_size(20.0);
-    rules.set_friction(0.1);
-    rules.set_horizontal_speed(5.0);
-    rules.set_vertical_speed(5.0);
-    rules.set_boost_speed(10.0);
-    proto::ColorParameter& red = *rules.add_color_parameters();
-    red.set_name("Red");
-    *red.mutable_color() = MakeVector3(1, 0, 0);
-    return answer;
-}
-
-std::vector<proto::Element> Ground() {
-    proto::Element earth = MakeElement("earth", MakeVector3(0, 0, 0));
-    earth.set_type_enum(proto::TYPE_GROUND);
-    earth.mutable_physic()->set_radius(100.0);
-    return {earth, MakeElement("berry", MakeVector3(3, 100.5, 0))};
-}
-
-proto::Character Me() {
-    return MakeCharacter("me", 10, MakeVector3(0, 101, 0));
-}
 
 // Steps shared by the tests: into the game from the title screen, given the
 // colour button the server's rules name.
@@ -98,7 +72,7 @@ class ClientFixture : public testing::Test {
 // Against the scripted in-process server.
 class ScriptedServerTest : public ClientFixture {
   protected:
-    ScriptedServerTest() { service_.SetPingAnswer(grpc::Status::OK, Rules()); }
+    ScriptedServerTest() { service_.SetPingAnswer(grpc::Status::OK, PingAnswer()); }
 
     // Waits, frames going on, until the client has taken count snapshots (it
     // reports after each).
@@ -141,27 +115,27 @@ const std::vector<HostileCase>& HostileCases() {
     static const std::vector<HostileCase> cases = {
         {"NotANumberBodies", 5,
          [](int i) {
-             proto::Character me = Me();
+             proto::Character me = Me(10);
              *me.mutable_physic()->mutable_position() = MakeVector3(kNaN, 101, kNaN);
              return MakeSnapshot(101 + i, {me, Body("nan", kNaN, kNaN, kNaN)},
                                  {Ground()[0], Lump("nan", kNaN, kNaN)});
          }},
         {"InfiniteBodies", 5,
          [](int i) {
-             return MakeSnapshot(101 + i, {Me(), Body("far", kInf, kInf, kInf)},
+             return MakeSnapshot(101 + i, {Me(10), Body("far", kInf, kInf, kInf)},
                                  {Ground()[0], Lump("far", -kInf, kInf)});
          }},
         {"NegativeAndHugeRadii", 5,
          [](int i) {
              return MakeSnapshot(101 + i,
-                                 {Me(), Body("small", 2, -5, 3), Body("huge", 4, 1e300, 1e300)},
+                                 {Me(10), Body("small", 2, -5, 3), Body("huge", 4, 1e300, 1e300)},
                                  {Ground()[0], Lump("hole", 1, -1e300), Lump("sun", 2, 1e300)});
          }},
         {"AHundredThousandElements", 2,
          [](int i) {
              // Names and positions only: the largest world that still fits in
              // a message the client accepts.
-             proto::UpdateResponse snapshot = MakeSnapshot(101 + i, {Me()}, {Ground()[0]});
+             proto::UpdateResponse snapshot = MakeSnapshot(101 + i, {Me(10)}, {Ground()[0]});
              for (int k = 0; k < 100'000; ++k) {
                  proto::Element& element = *snapshot.add_elements();
                  element.set_name(std::to_string(k));
@@ -174,18 +148,18 @@ const std::vector<HostileCase>& HostileCases() {
         {"EmptyAndLongNames", 5,
          [](int i) {
              const std::string long_name(10 * 1024, 'n');
-             return MakeSnapshot(101 + i, {Me(), Body("", 1, 0.5, 5), Body(long_name, 2, 0.5, 5)},
+             return MakeSnapshot(101 + i, {Me(10), Body("", 1, 0.5, 5), Body(long_name, 2, 0.5, 5)},
                                  {Ground()[0], Lump("", 1, 0.5), Lump(long_name, 2, 0.5)});
          }},
         {"DuplicatedNames", 5,
          [](int i) {
              return MakeSnapshot(101 + i,
-                                 {Me(), Me(), Body("twin", 1, 0.5, 5), Body("twin", 2, 1, 50)},
+                                 {Me(10), Me(10), Body("twin", 1, 0.5, 5), Body("twin", 2, 1, 50)},
                                  {Ground()[0], Ground()[0], Lump("twin", 1, 0.5)});
          }},
         {"CharactersChangingEverySnapshot", 30,
          [](int i) {
-             std::vector<proto::Character> characters = {Me()};
+             std::vector<proto::Character> characters = {Me(10)};
              for (int k = 0; k < i % 7; ++k) {
                  characters.push_back(Body("c" + std::to_string(i * 10 + k), k, 0.5, 5 + k));
              }
@@ -203,7 +177,7 @@ TEST_P(HostileServerTest, TheClientKeepsPlaying) {
     ASSERT_EQ(Driver().Play(Script(
                   {FromTitleToPlay("Red"),
                    {Do("a sound snapshot",
-                       [this] { service_.PushSnapshot(MakeSnapshot(100, {Me()}, Ground())); }),
+                       [this] { service_.PushSnapshot(MakeSnapshot(100, {Me(10)}, Ground())); }),
                     Taken(1),
                     Do("the hostile ones",
                        [this, &c] {
@@ -226,7 +200,7 @@ TEST_F(ScriptedServerTest, SnapshotsTheClientRefusesAreLoggedAndLeadToTheDisconn
                   {FromTitleToPlay("Red"),
                    {Do("a stream ending with an error",
                        [this] {
-                           service_.PushSnapshot(MakeSnapshot(100, {Me()}, Ground()));
+                           service_.PushSnapshot(MakeSnapshot(100, {Me(10)}, Ground()));
                            service_.EndStreams(grpc::Status(grpc::StatusCode::DATA_LOSS, "lost"));
                        }),
                     Logged("State disconnected entered"), Frames(5)}})),
@@ -237,7 +211,7 @@ TEST_F(ScriptedServerTest, SnapshotsTheClientRefusesAreLoggedAndLeadToTheDisconn
 TEST_F(ScriptedServerTest, ASnapshotLargerThanTheClientAcceptsEndsTheStream) {
     // Five million bytes of names: more than the four megabytes gRPC lets a
     // client receive by default.
-    proto::UpdateResponse huge = MakeSnapshot(101, {Me()}, Ground());
+    proto::UpdateResponse huge = MakeSnapshot(101, {Me(10)}, Ground());
     for (int k = 0; k < 5; ++k) {
         huge.add_elements()->set_name(std::string(1'000'000, static_cast<char>('a' + k)));
     }
@@ -256,7 +230,7 @@ TEST_F(ScriptedServerTest, AStalledServerNeverHoldsTheFrame) {
                               {Do("the server stalls: its reports hang, no more snapshots",
                                   [this] {
                                       service_.SetReportsHang(true);
-                                      service_.PushSnapshot(MakeSnapshot(100, {Me()}, Ground()));
+                                      service_.PushSnapshot(MakeSnapshot(100, {Me(10)}, Ground()));
                                   }),
                                Taken(1)},
                               // Frames keep coming while the report hangs; the player walks.

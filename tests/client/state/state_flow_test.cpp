@@ -23,6 +23,7 @@
 #include "proto/client_audio.pb.h"
 #include "tests/client/client_test_util.h"
 #include "tests/client/state/client_driver.h"
+#include "tests/client/state/game_world.h"
 #include "tests/client/test_log.h"
 #include "tests/client/test_server.h"
 #include "tests/support/case_name.h"
@@ -33,9 +34,6 @@ namespace velorin::test {
 namespace {
 
 using Lines = std::vector<std::string>;
-
-constexpr std::int32_t kPingValue = 45323;
-constexpr double kVictorySize = 20.0;
 
 // The lines by which the states say what they do.
 const std::set<std::string>& StateLines() {
@@ -49,27 +47,6 @@ const std::set<std::string>& StateLines() {
     return lines;
 }
 
-proto::PingResponse PingAnswer(bool with_colours = true) {
-    proto::PingResponse answer;
-    answer.set_value(kPingValue);
-    answer.set_time(100.0);
-    proto::PlayerParameter& rules = *answer.mutable_player_parameter();
-    rules.set_victory_size(kVictorySize);
-    rules.set_friction(0.1);
-    rules.set_horizontal_speed(5.0);
-    rules.set_vertical_speed(5.0);
-    rules.set_boost_speed(10.0);
-    if (with_colours) {
-        for (const auto& [name, r, g, b] :
-             {std::tuple{"Red", 1.0, 0.0, 0.0}, std::tuple{"Blue", 0.0, 0.0, 1.0}}) {
-            proto::ColorParameter& colour = *rules.add_color_parameters();
-            colour.set_name(name);
-            *colour.mutable_color() = MakeVector3(r, g, b);
-        }
-    }
-    return answer;
-}
-
 // The title of the music the audio description gives that state.
 std::string MusicTitle(proto::AudioMusicEnum music) {
     const auto audio = vessa::file::LoadProtoFromJsonFile<proto::ClientAudio>(
@@ -78,20 +55,6 @@ std::string MusicTitle(proto::AudioMusicEnum music) {
         if (queue.audio_music_enum() == music) return queue.title();
     }
     return "";
-}
-
-// The ground, two berries beside the player and one on the far side.
-std::vector<proto::Element> Ground() {
-    proto::Element earth = MakeElement("earth", MakeVector3(0, 0, 0));
-    earth.set_type_enum(proto::TYPE_GROUND);
-    earth.mutable_physic()->set_radius(100.0);
-    return {earth, MakeElement("berry", MakeVector3(3, 100.5, 0)),
-            MakeElement("plum", MakeVector3(-3, 100.5, 0)),
-            MakeElement("far", MakeVector3(0, -100.5, 0))};
-}
-
-proto::Character Me(double mass) {
-    return MakeCharacter("me", mass, MakeVector3(0, 101, 0));
 }
 
 class StateFlowTest : public testing::Test {

@@ -1,8 +1,9 @@
 #pragma once
 
-// The GUI plugin is written for Dear ImGui's docking branch but built on the
-// regular release Debian ships. What only the docking branch has is left out
-// here, one stand-in per call.
+// Our stand-ins for what only Dear ImGui's docking branch has. The GUI plugin is
+// written for that branch but built on the regular release Debian ships
+// (libimgui-dev, nothing of ImGui is kept in this tree): each docking-only call
+// it makes goes through one of these, which leaves it out.
 
 #include <imgui.h>
 
