@@ -16,8 +16,8 @@
 #include <imgui_internal.h>
 
 #include "engine/bind_interface.h"
-#include "engine/opengl/gui/gui_font.h"
 #include "engine/opengl/gui/docking_stand_ins.h"
+#include "engine/opengl/gui/gui_font.h"
 #include "engine/opengl/gui/window_grid.h"
 
 namespace vessa::opengl::gui {

@@ -75,37 +75,40 @@ std::vector<Step> ClickAt(const std::string& text, std::function<glm::vec2()> wh
     // A window that has just appeared may still move into place (ImGui sizes
     // and centres a new dialog over its first frames): the text must stay put.
     auto last = std::make_shared<std::optional<glm::vec2>>();
-    return {
-        WaitFor(fmt::format("\"{}\" is shown and still", text),
-                [text, last] {
-                    if (CountDrawn(text) != 1) return false;
-                    const glm::vec2 now = OnlyLine(text).Centre();
-                    const bool still = *last == now;
-                    *last = now;
-                    return still;
-                }),
-        // A few pixels off first: the GUI lets the mouse hover again after
-        // keyboard navigation only once it sees it move.
-        Do(fmt::format("near \"{}\"", text),
-           [where] { PushMouseMotion(where() + glm::vec2(3.0f, 2.0f)); }),
-        // The pointer may still be moved by what came before (leaving the
-        // relative mouse mode puts it back where it was, late on a busy
-        // machine): the press waits until the GUI saw it on the text.
-        WaitFor(fmt::format("the GUI sees the pointer on \"{}\"", text),
-                [where] {
-                    const glm::vec2 target = where();
-                    const ImVec2 seen = ImGui::GetIO().MousePos;
-                    if (std::abs(seen.x - target.x) < 1.0f && std::abs(seen.y - target.y) < 1.0f) {
-                        return true;
-                    }
-                    PushMouseMotion(target);
-                    return false;
-                }),
-        Do(fmt::format("press on \"{}\"", text), [] { PushMouseButton(SDL_MOUSEBUTTONDOWN); }),
-        Do(fmt::format("release on \"{}\"", text), [] { PushMouseButton(SDL_MOUSEBUTTONUP); }),
-        // The next click starts only once the GUI has seen this one end.
-        WaitFor(fmt::format("the GUI saw the release on \"{}\"", text),
-                [] { return !ImGui::IsMouseDown(ImGuiMouseButton_Left); })};
+    return {WaitFor(fmt::format("\"{}\" is shown and still", text),
+                    [text, last] {
+                        if (CountDrawn(text) != 1) return false;
+                        const glm::vec2 now = OnlyLine(text).Centre();
+                        const bool still = *last == now;
+                        *last = now;
+                        return still;
+                    }),
+            // A few pixels off first: the GUI lets the mouse hover again after
+            // keyboard navigation only once it sees it move.
+            Do(fmt::format("near \"{}\"", text),
+               [where] { PushMouseMotion(where() + glm::vec2(3.0f, 2.0f)); }),
+            // The pointer may still be moved by what came before (leaving the
+            // relative mouse mode puts it back where it was, late on a busy
+            // machine): the press waits until the GUI saw it on the text.
+            // It must also hover a widget there, for two frames in a row: a press
+            // in a frame that has not seen the hover is lost.
+            WaitFor(fmt::format("the GUI sees the pointer on \"{}\"", text),
+                    [where, steady = std::make_shared<int>(0)] {
+                        const glm::vec2 target = where();
+                        const ImVec2 seen = ImGui::GetIO().MousePos;
+                        if (std::abs(seen.x - target.x) < 1.0f &&
+                            std::abs(seen.y - target.y) < 1.0f && ImGui::IsAnyItemHovered()) {
+                            return ++*steady >= 2;
+                        }
+                        *steady = 0;
+                        PushMouseMotion(target);
+                        return false;
+                    }),
+            Do(fmt::format("press on \"{}\"", text), [] { PushMouseButton(SDL_MOUSEBUTTONDOWN); }),
+            Do(fmt::format("release on \"{}\"", text), [] { PushMouseButton(SDL_MOUSEBUTTONUP); }),
+            // The next click starts only once the GUI has seen this one end.
+            WaitFor(fmt::format("the GUI saw the release on \"{}\"", text),
+                    [] { return !ImGui::IsMouseDown(ImGuiMouseButton_Left); })};
 }
 
 }  // namespace
