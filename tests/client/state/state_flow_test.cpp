@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <ostream>
 #include <set>
 #include <string>
 #include <tuple>
@@ -139,6 +140,7 @@ TEST_F(StateFlowTest, SpaceLeavesTheTitleInTheSameFrameAndOnlyOnce) {
 struct TimerCase {
     std::string name;
     bool windowed_view;
+    friend void PrintTo(const TimerCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class TitleTimerTest : public StateFlowTest, public testing::WithParamInterface<TimerCase> {
