@@ -7,14 +7,19 @@
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <glm/geometric.hpp>
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
+#include "client/control_step.h"
+#include "client/follow_camera.h"
+#include "client/vector_math.h"
 #include "client/world_view.h"
 #include "engine/file.h"
 #include "engine/level_builder.h"
@@ -44,10 +49,10 @@ std::ostream& operator<<(std::ostream& out, const Rgb& c) {
 }
 
 // The scene: the camera 25 in front of a red character at the origin, looking
-// at it with up +y; blue food 8 to its right; the top of a green ground sphere
-// (radius 100) 10 below.
-const glm::vec3 kCameraPosition = {0.0f, 0.0f, 25.0f};
-const glm::vec3 kFoodCentre = {8.0f, 0.0f, 0.0f};
+// at it with up +y; blue food 8 to its right (the screen's right is up x
+// forward, here -x); the top of a green ground sphere (radius 100) 10 below.
+const CameraView kCamera = {{0.0f, 0.0f, 25.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 0.0f}};
+const glm::vec3 kFoodCentre = {-8.0f, 0.0f, 0.0f};
 
 Spheres Scene() {
     Spheres spheres;
@@ -62,8 +67,9 @@ class WorldViewTest : public test::GlContextTest {
     void TearDown() override { ExpectNoGlError(); }
 
     // Builds the client level (with the world texture's size changed when
-    // given) on a device of kSize and draws the scene once.
-    void Draw(const vessa::proto::Size* world_size = nullptr) {
+    // given) on a device of kSize and draws the spheres once, seen by camera.
+    void Draw(const vessa::proto::Size* world_size = nullptr, const Spheres& spheres = Scene(),
+              const CameraView& camera = kCamera) {
         auto level = vessa::file::LoadProtoFromJsonFile<vessa::proto::Level>(
             vessa::file::FindFile(kLevelFile));
         if (world_size != nullptr) {
@@ -77,8 +83,8 @@ class WorldViewTest : public test::GlContextTest {
         device_->Startup(vessa::proto::BuildLevel(kSize, level));
         auto& program = Program();
         program.Use();
-        SphereUniforms().Set(program, Scene(), vessa::Logger::GetInstance());
-        SetCameraUniforms(program, {kCameraPosition, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 0.0f}});
+        SphereUniforms().Set(program, spheres, vessa::Logger::GetInstance());
+        SetCameraUniforms(program, camera);
         SetRenderScaleUniform(program, device_->GetLevel(), device_->GetSize());
         program.UnUse();
         device_->Display(0.0);
@@ -102,13 +108,18 @@ class WorldViewTest : public test::GlContextTest {
     }
 
     // Where a point in front of the camera lands, as fractions from the top left:
-    // a pinhole camera looking down -z with the level's field of view.
-    static glm::dvec2 Project(const glm::vec3& point) {
-        const glm::dvec3 relative = glm::dvec3(point) - glm::dvec3(kCameraPosition);
+    // a pinhole camera with the level's field of view whose screen's right is
+    // up x forward.
+    static glm::dvec2 Project(const glm::vec3& point, const CameraView& camera = kCamera) {
+        const glm::dvec3 forward = glm::normalize(glm::dvec3(camera.target - camera.position));
+        const glm::dvec3 right = glm::normalize(glm::cross(glm::dvec3(camera.up), forward));
+        const glm::dvec3 up = glm::cross(forward, right);
+        const glm::dvec3 relative = glm::dvec3(point) - glm::dvec3(camera.position);
+        const double depth = glm::dot(relative, forward);
         const double tan_half = std::tan(kFovDegrees / 2.0 * 3.14159265358979 / 180.0);
         const double aspect = static_cast<double>(kSize.x) / kSize.y;
-        const double x = relative.x / (-relative.z * tan_half * aspect);
-        const double y = relative.y / (-relative.z * tan_half);
+        const double x = glm::dot(relative, right) / (depth * tan_half * aspect);
+        const double y = glm::dot(relative, up) / (depth * tan_half);
         return {(x + 1.0) / 2.0, (1.0 - y) / 2.0};
     }
 
@@ -135,6 +146,24 @@ class WorldViewTest : public test::GlContextTest {
             EXPECT_GE(sky.b, sky.g) << sky << " at " << x;
             EXPECT_GT(sky.b, 150) << sky << " at " << x;
         }
+    }
+
+    // The middle of the pixels of a colour (as fractions from the top left);
+    // fails when there are none.
+    glm::dvec2 CentreOf(const std::function<bool(const Rgb&)>& is_colour) const {
+        glm::dvec2 sum(0.0);
+        int count = 0;
+        for (std::size_t row = 0; row < picture_size_.y; ++row) {
+            for (std::size_t column = 0; column < picture_size_.x; ++column) {
+                const double x = static_cast<double>(column) / (picture_size_.x - 1);
+                const double y = 1.0 - static_cast<double>(row) / (picture_size_.y - 1);
+                if (!is_colour(At(x, y))) continue;
+                sum += glm::dvec2(x, y);
+                ++count;
+            }
+        }
+        EXPECT_GT(count, 0) << "the colour is nowhere in the picture";
+        return count > 0 ? sum / static_cast<double>(count) : glm::dvec2(-1.0);
     }
 
     std::unique_ptr<vessa::opengl::Device> device_;
@@ -179,6 +208,80 @@ TEST_F(WorldViewTest, TheShaderHoldsTheClientsCapacity) {
         }
     }
     EXPECT_EQ(arrays.size(), 2u);
+}
+
+// The player's own view, as the play state makes it: the character standing on
+// a planet, the camera the play state computes for it, and magenta food a few
+// steps to the side the D key walks it to. The food shows right of the centre;
+// after a rightward mouse move (the camera turns right) it moves left.
+TEST_F(WorldViewTest, TheDKeyAndARightwardMouseGoToTheScreensRight) {
+    constexpr char kName[] = "me";
+    proto::Character own;
+    own.set_name(kName);
+    own.set_status_enum(proto::STATUS_ON_GROUND);
+    own.mutable_physic()->set_mass(10.0);
+    own.mutable_physic()->set_radius(2.0);
+    *own.mutable_physic()->mutable_position() = MakeVector3(0, 102, 0);
+    *own.mutable_normal() = MakeVector3(0, 1, 0);
+
+    float yaw = 0.0f;
+    float pitch = -20.0f;
+    float distance = 5.0f;
+    glm::vec3 forward(0.0f);
+    glm::vec3 move_direction(0.0f);
+    float last_wheel = 0.0f;
+    const auto camera_at = [&](glm::vec2 mouse) {
+        return UpdateCamera(own, mouse, 0.0f,
+                            {yaw, pitch, distance, forward, move_direction, last_wheel},
+                            [] { return glm::vec3(0.3f, 0.0f, -1.0f); });
+    };
+    camera_at({0.0f, 0.0f});  // a new play state's first frame picks the forward
+    const CameraView before = camera_at({0.0f, 0.0f});
+
+    // One control step with D held, 0.1 s after the previous one.
+    WorldSimulator world;
+    proto::PlayerParameter rules;
+    rules.set_horizontal_speed(5.0);
+    rules.set_friction(1.0);
+    world.SetPlayerParameter(rules);
+    world.SetOwnName(kName);
+    world.Update({}, {own}, 0.0);
+    InputAcquisition input;
+    input.KeyPressed('d', 0.0);
+    double now = 100.0;
+    StepClock clock([&now] { return now; });
+    clock.Next();
+    now += 0.1;
+    ControlOwnCharacter(own, input, move_direction, world, clock, vessa::Logger::GetInstance());
+    const proto::Vector3 walk = Normalize(world.GetCharacter(kName).physic().position_dt());
+    const proto::Vector3 food = own.physic().position() + walk * 6.0;
+    // Far ahead, where the camera looks: an orbiting camera turns it across
+    // the screen, while what is near the character barely moves.
+    const glm::vec3 ahead = glm::vec3(0.0f, 104.0f, 0.0f) + glm::normalize(move_direction) * 30.0f;
+
+    Spheres spheres;
+    spheres.positions = {{0.0f, 0.0f, 0.0f, 100.0f},
+                         {static_cast<float>(food.x()), static_cast<float>(food.y()),
+                          static_cast<float>(food.z()), 1.0f},
+                         {ahead, 2.0f},
+                         {0.0f, 102.0f, 0.0f, 2.0f}};
+    spheres.colors = {{0.2f, 0.8f, 0.2f, 1.0f},
+                      {1.0f, 0.0f, 1.0f, 1.0f},
+                      {1.0f, 1.0f, 0.0f, 1.0f},
+                      {1.0f, 0.1f, 0.1f, 2.0f}};
+    const auto magenta = [](const Rgb& c) { return c.r > 120 && c.b > 120 && c.g < c.r / 2; };
+    const auto yellow = [](const Rgb& c) { return c.r > 150 && c.g > 150 && c.b < c.r / 3; };
+
+    Draw(nullptr, spheres, before);
+    const glm::dvec2 beside_before = CentreOf(magenta);
+    const glm::dvec2 ahead_before = CentreOf(yellow);
+    EXPECT_GT(beside_before.x, 0.55);
+    EXPECT_NEAR(ahead_before.x, 0.5, 0.03);
+
+    const CameraView after = camera_at({50.0f, 0.0f});
+    Draw(nullptr, spheres, after);
+    EXPECT_LT(CentreOf(magenta).x, beside_before.x);
+    EXPECT_LT(CentreOf(yellow).x, ahead_before.x - 0.1);
 }
 
 }  // namespace

@@ -61,16 +61,19 @@ int SphereCount() {
     return clamp(sphere_size, 0, SPHERE_CAPACITY);
 }
 
-// The camera's axes; a camera that was never set looks down -z.
+// The camera's axes; a camera that was never set looks down -z. The screen's
+// right is up x forward, the side the D key walks to (the control step's
+// sideways direction is normal x forward) and the side a rightward mouse turns
+// the camera to: keys, mouse and picture agree.
 Frame CameraFrame() {
     vec3 forward = camera_target - camera_pos;
     forward = dot(forward, forward) > 1e-12 ? normalize(forward) : vec3(0.0, 0.0, -1.0);
-    vec3 right = cross(forward, camera_up);
+    vec3 right = cross(camera_up, forward);
     if (dot(right, right) < 1e-12) {
-        right = cross(forward, abs(forward.y) < 0.9 ? vec3(0.0, 1.0, 0.0) : vec3(1.0, 0.0, 0.0));
+        right = cross(abs(forward.y) < 0.9 ? vec3(0.0, 1.0, 0.0) : vec3(1.0, 0.0, 0.0), forward);
     }
     right = normalize(right);
-    return Frame(forward, right, cross(right, forward));
+    return Frame(forward, right, cross(forward, right));
 }
 
 // The local up: away from the ground under the player.
