@@ -1,5 +1,6 @@
 #include "client/control_step.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -106,12 +107,14 @@ ControlResult ControlOwnCharacter(proto::Character character, const InputAcquisi
         return result;
     }
     // Left alone on the ground the character slows down; the world's copy is
-    // taken again so that only the velocity changes.
+    // taken again so that only the velocity changes. A long frame (a slow
+    // machine, right after a boost) would make the factor negative, reversing
+    // the velocity and growing it from frame to frame: at worst it stops.
     proto::Character resting = world.GetCharacter(character.name());
     const proto::Vector3 velocity = resting.physic().position_dt();
     const double friction = world.GetPlayerParameter().friction();
-    *resting.mutable_physic()->mutable_position_dt() =
-        velocity * (1.0 - friction * dt * Dot(velocity, velocity));
+    const double damping = std::max(0.0, 1.0 - friction * dt * Dot(velocity, velocity));
+    *resting.mutable_physic()->mutable_position_dt() = velocity * damping;
     world.SetCharacter(resting);
     return result;
 }

@@ -1,8 +1,10 @@
 #include "client/control_step.h"
 
+#include <chrono>
 #include <cmath>
 #include <deque>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -10,6 +12,7 @@
 #include "client/vector_math.h"
 #include "engine/logger.h"
 #include "tests/client/test_log.h"
+#include "tests/support/case_name.h"
 
 namespace velorin {
 namespace {
@@ -92,8 +95,12 @@ TEST(StepClockTest, MeasuresFromThePreviousStepAndStartsAtZero) {
     EXPECT_EQ(clock.Next(), 0.0);
 }
 
+// The process's clock is not made anew for each play state: a step after
+// another measures the time between them, where a fresh clock would give 0.
 TEST(StepClockTest, EveryPlayStateSharesOneClock) {
-    EXPECT_EQ(&ControlStepClock(), &ControlStepClock());
+    ControlStepClock().Next();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_GE(ControlStepClock().Next(), 0.015);
 }
 
 // Without keys the speed decays by (1 - friction dt speed^2): 1 - 0.5 x 0.2 x 4
@@ -113,6 +120,39 @@ TEST_F(ControlStepTest, WithoutKeysTheWorldsCopySlowsDown) {
     Step();
     ExpectVector(Own().physic().position_dt(), 1.2 * 0.856, 0, 0);
 }
+
+struct SlowFrameCase {
+    std::string name;
+    double dt;
+};
+
+class SlowFrameTest : public ControlStepTest, public testing::WithParamInterface<SlowFrameCase> {};
+
+// Right after a boost (speed 10) with no key held, friction x dt x speed^2 is
+// 5 at a frame of 0.1 s: the damping factor stops at 0 instead of reversing
+// the velocity and growing it from frame to frame. Whatever the frame time,
+// the speed never reverses and never grows.
+TEST_P(SlowFrameTest, DampingNeverReversesOrGrowsTheSpeed) {
+    Place(MakeVector3(kBoostSpeed, 0, 0));
+    double previous = kBoostSpeed;
+    for (int frame = 0; frame < 8; ++frame) {
+        Step({1.0f, 0.0f, 0.0f}, GetParam().dt);
+        const proto::Vector3& velocity = Own().physic().position_dt();
+        EXPECT_GE(velocity.x(), 0.0) << "frame " << frame;
+        EXPECT_LE(velocity.x(), previous) << "frame " << frame;
+        EXPECT_EQ(velocity.y(), 0.0);
+        EXPECT_EQ(velocity.z(), 0.0);
+        previous = velocity.x();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(FrameTimes, SlowFrameTest,
+                         testing::Values(SlowFrameCase{"Fast60fps", 1.0 / 60.0},
+                                         SlowFrameCase{"Edge25fps", 0.02},
+                                         SlowFrameCase{"Slow10fps", 0.1},
+                                         SlowFrameCase{"Software2fps", 0.5},
+                                         SlowFrameCase{"Stall3s", 3.0}),
+                         test::CaseName());
 
 // In the air nothing is controlled, but the step's clock still moves on: the
 // next step on the ground measures from the step in the air.
@@ -156,7 +196,8 @@ struct WalkCase {
 class WalkTest : public ControlStepTest, public testing::WithParamInterface<WalkCase> {};
 
 // Grip k = 0.5 x 0.2 / ln(e) = 0.1: velocity + wish x (2^2 x 0.1) - unit(v) x 0.1 x |v|^2.
-// Sideways is normal x forward: +z x +x = +y for D.
+// Sideways is normal x forward: +z x +x = +y for D, the side the world view
+// draws on the right of the screen (its right is up x forward).
 TEST_P(WalkTest, KeysPushAlongTheMoveDirectionAgainstTheDrag) {
     Place(GetParam().velocity);
     for (const char key : GetParam().keys) input_.KeyPressed(key, 0.0);
@@ -176,16 +217,16 @@ INSTANTIATE_TEST_SUITE_P(
         // Walking along the velocity settles at the horizontal speed.
         WalkCase{"at_speed", {'w'}, {1, 0, 0}, MakeVector3(2, 0, 0), MakeVector3(2, 0, 0)},
         WalkCase{"backward", {'s'}, {1, 0, 0}, MakeVector3(1, 0, 0), MakeVector3(0.5, 0, 0)},
-        WalkCase{"right", {'d'}, {1, 0, 0}, MakeVector3(1, 0, 0), MakeVector3(0.9, 0.4, 0)},
-        WalkCase{"left", {'a'}, {1, 0, 0}, MakeVector3(1, 0, 0), MakeVector3(0.9, -0.4, 0)},
-        WalkCase{"forward_right",
+        WalkCase{"d_sideways", {'d'}, {1, 0, 0}, MakeVector3(1, 0, 0), MakeVector3(0.9, 0.4, 0)},
+        WalkCase{"a_sideways", {'a'}, {1, 0, 0}, MakeVector3(1, 0, 0), MakeVector3(0.9, -0.4, 0)},
+        WalkCase{"forward_and_d",
                  {'w', 'd'},
                  {1, 0, 0},
                  MakeVector3(1, 0, 0),
                  MakeVector3(0.9 + 0.4 * kHalfSqrt2, 0.4 * kHalfSqrt2, 0)},
         // The move direction need not be of unit length: +y, so sideways is -x.
         WalkCase{"turned", {'w'}, {0, 3, 0}, MakeVector3(1, 0, 0), MakeVector3(0.9, 0.4, 0)},
-        WalkCase{"turned_right", {'d'}, {0, 3, 0}, MakeVector3(0, 1, 0), MakeVector3(-0.4, 0.9, 0)},
+        WalkCase{"turned_d", {'d'}, {0, 3, 0}, MakeVector3(0, 1, 0), MakeVector3(-0.4, 0.9, 0)},
         // From rest there is no drag (its direction would be that of a zero vector).
         WalkCase{"from_rest", {'w'}, {1, 0, 0}, MakeVector3(0, 0, 0), MakeVector3(0.4, 0, 0)},
         // Before the camera's first frame there is no move direction: only the drag acts.
