@@ -275,7 +275,10 @@ void SDL2OpenGLDrawGui::DrawModal(const std::string& game_view) {
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0.0f, 0.0f));
     ImGui::Begin(game_view.c_str());
     const std::string modal_name = modal_->GetName();
-    if (!modal_opened_) {
+    // A popup belongs to the window that opened it, and the game view's window
+    // has another title in each presentation: after a switch the popup opened
+    // in the other one is not open here, so it is opened again.
+    if (!modal_opened_ || !ImGui::IsPopupOpen(modal_name.c_str())) {
         ImGui::OpenPopup(modal_name.c_str());
         modal_opened_ = true;
     }

@@ -294,7 +294,7 @@ TEST_F(DrawGuiTest, ADialogShowsItsWholeTitleAndPadsItsWidgets) {
     EXPECT_GT(labels[0].min.x, titles[0].min.x);
 }
 
-TEST_F(DrawGuiTest, ReplacingAnOpenModalShowsOnlyAReplacementOfTheSameName) {
+TEST_F(DrawGuiTest, ReplacingAnOpenModalShowsTheReplacement) {
     ShowLevel();
     AddModal("Question", "first");
     window_.Frames(2);
@@ -307,12 +307,31 @@ TEST_F(DrawGuiTest, ReplacingAnOpenModalShowsOnlyAReplacementOfTheSameName) {
                 ElementsAre("~first", "draw second", "end second", "draw second", "end second"));
     EXPECT_EQ(window_.FindTexts("second").size(), 1u);
 
-    // The open popup has the old name, so a dialog of another name never shows.
+    // A dialog of another name replaces the open popup: it shows as well.
     journal_.clear();
     AddModal("Other", "third");
-    window_.Frames(3);
-    EXPECT_THAT(journal_, ElementsAre("~second"));
-    EXPECT_THAT(window_.FindTexts("third"), IsEmpty());
+    window_.Frames(2);
+    EXPECT_THAT(journal_,
+                ElementsAre("~second", "draw third", "end third", "draw third", "end third"));
+    EXPECT_EQ(window_.FindTexts("third").size(), 1u);
+    EXPECT_THAT(window_.FindTexts("second"), IsEmpty());
+}
+
+// The game view's window has another title in each presentation; the dialog
+// follows every switch, back and forth, and stays usable.
+TEST_F(DrawGuiTest, ADialogShowsInBothPresentationsAcrossSwitches) {
+    ShowLevel();
+    gui_.SetVisible(false);
+    AddModal("Question", "Really?");
+    for (const bool visible : {false, true, false, true, false}) {
+        gui_.SetVisible(visible);
+        journal_.clear();
+        window_.Frames(2);
+        EXPECT_THAT(journal_,
+                    ElementsAre("draw Really?", "end Really?", "draw Really?", "end Really?"))
+            << (visible ? "windowed" : "game");
+        EXPECT_EQ(window_.FindTexts("Really?").size(), 1u) << (visible ? "windowed" : "game");
+    }
 }
 
 // Without a two-dimensional default texture there is no game view: no dialog
