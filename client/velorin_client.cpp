@@ -169,8 +169,10 @@ std::function<std::int32_t()> VelorinClient::DetachedPing(std::int32_t value) {
     };
 }
 
-bool VelorinClient::CreateCharacter(const std::string& name, const proto::Vector3& color) {
+bool VelorinClient::CreateCharacter(const std::string& name, const proto::Vector3& color,
+                                    grpc::StatusCode* code) {
     OpenCall call(*this);
+    call.Context()->set_deadline(std::chrono::system_clock::now() + kCallDeadline);
     proto::CreateCharacterRequest request;
     request.set_name(name);
     *request.mutable_color() = color;
@@ -181,6 +183,7 @@ bool VelorinClient::CreateCharacter(const std::string& name, const proto::Vector
     }
     proto::CreateCharacterResponse response;
     const grpc::Status status = stub_->CreateCharacter(call.Context(), request, &response);
+    if (code != nullptr) *code = status.error_code();
     if (!status.ok()) {
         logger_->GetLogger()->warn("Create character failed: {}", status.error_message());
         return false;
@@ -213,6 +216,7 @@ void VelorinClient::ReportInGame() {
         report_request_.set_potential_hit("");
     }
     proto::ReportInGameResponse response;
+    call.Context()->set_deadline(std::chrono::system_clock::now() + kCallDeadline);
     const grpc::Status status = stub_->ReportInGame(call.Context(), request, &response);
     if (!status.ok()) {
         logger_->GetLogger()->warn("ReportInGame failed: {}.", status.error_message());

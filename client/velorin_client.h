@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -33,6 +34,11 @@ namespace velorin {
 // Locks: the client lock, then the world lock, never the other way round.
 class VelorinClient {
   public:
+    // How long CreateCharacter and ReportInGame wait for the server's answer:
+    // both are called on the main thread, whose frame must go on when a server
+    // accepts a call and never answers it.
+    static constexpr std::chrono::seconds kCallDeadline{3};
+
     // An empty server falls back to parameter.server_name. Throws when TLS is on,
     // GRPC_DEFAULT_SSL_ROOTS_FILE_PATH is unset and "asset/txt/cert.pem" cannot be
     // found or read.
@@ -64,7 +70,10 @@ class VelorinClient {
     // destruction cancels it and waits for it when it is under way.
     std::function<std::int32_t()> DetachedPing(std::int32_t value);
     // True when the server accepted the call; the client then plays that character.
-    bool CreateCharacter(const std::string& name, const proto::Vector3& color);
+    // On failure, code (when given) tells why: the server refused the character,
+    // or did not answer within kCallDeadline.
+    bool CreateCharacter(const std::string& name, const proto::Vector3& color,
+                         grpc::StatusCode* code = nullptr);
     // Sends the own character as the world holds it, with the pending potential hit.
     void ReportInGame();
     // The name the next report gives as touched.

@@ -532,11 +532,34 @@ TEST_F(VelorinClientTest, FailedCreationLeavesNoCharacterAndAnEmptyWorld) {
     LogMark log;
     auto client = ConnectAsMe(MakeCharacter("me", 5, MakeVector3(0, 0, 11)));
     service_.SetCreateCharacterAnswer(grpc::Status(grpc::StatusCode::ALREADY_EXISTS, "taken"), {});
-    EXPECT_FALSE(client->CreateCharacter("you", MakeVector3(0, 1, 0)));
+    grpc::StatusCode code = grpc::StatusCode::OK;
+    EXPECT_FALSE(client->CreateCharacter("you", MakeVector3(0, 1, 0), &code));
+    EXPECT_EQ(code, grpc::StatusCode::ALREADY_EXISTS);
     EXPECT_EQ(log.Count("Create character failed: taken"), 1u);
     EXPECT_EQ(client->GetCharacterName(), "");
     EXPECT_TRUE(client->GetWorld().GetCharacters().empty());
     EXPECT_EQ(Push(MakeSnapshot(2, {MakeCharacter("me", 5, MakeVector3(0, 0, 11))})).name(), "");
+}
+
+// A server that accepts a creation or a report and never answers it: both are
+// made on the main thread, so each gives up at the deadline with the failure
+// the caller knows (a creation the state takes as refused, a report logged).
+TEST_F(VelorinClientTest, CallsTheServerNeverAnswersEndAtTheDeadline) {
+    LogMark log;
+    auto client = Connect();
+    service_.SetCreatesHang(true);
+    service_.SetReportsHang(true);
+    VelorinClient& calling = *client;
+    const auto limit = VelorinClient::kCallDeadline + kPrompt;
+    grpc::StatusCode code = grpc::StatusCode::OK;
+    EXPECT_TRUE(test::FinishesWithin(
+        [&] { EXPECT_FALSE(calling.CreateCharacter("me", MakeVector3(1, 0, 0), &code)); }, limit));
+    EXPECT_EQ(code, grpc::StatusCode::DEADLINE_EXCEEDED);
+    EXPECT_EQ(log.Count("Create character failed: Deadline Exceeded"), 1u);
+    EXPECT_EQ(client->GetCharacterName(), "");
+
+    EXPECT_TRUE(test::FinishesWithin([&] { calling.ReportInGame(); }, limit));
+    EXPECT_EQ(log.Count("ReportInGame failed: Deadline Exceeded."), 1u);
 }
 
 TEST_F(VelorinClientTest, DestructionCancelsASilentStreamPromptly) {
