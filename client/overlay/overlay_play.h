@@ -15,7 +15,11 @@ namespace velorin::overlay {
 // characters (NearbyCharacters), entries 0 to 10 "character[N].name",
 // "character[N].mass" and "character[N].color[0]" to "[2]", with
 // "character_count" entries. With more than eleven, entry 10 reads "and
-// more..." with mass and colour 0.
+// more..." with mass and colour 0. Of the leaderboard (RankLeaders), rows 0 to
+// 9 "leader[N].name", "leader[N].rank" (the row's place from 1, as text),
+// "leader[N].mass", "leader[N].own" (1 on the player's row, else 0) and
+// "leader[N].color[0]" to "[2]", with "leader_count" rows, and "player_rank",
+// the player's place among the living (text).
 class OverlayPlay : public PageOverlay {
   public:
     OverlayPlay(const std::string& name, const proto::ClientParameter& parameter,
@@ -32,6 +36,7 @@ class OverlayPlay : public PageOverlay {
 
   private:
     const proto::Character* FindPlayer() const;
+    void SetLeaders(const proto::Character& player);
     void SetEntry(int entry, const std::string& name, double mass, const proto::Vector3& colour);
 
     std::string character_name_;
