@@ -153,7 +153,14 @@ void Audio::PlaySound(proto::AudioSoundEnum sound) {
     }
     if (Mix_PlayChannel(-1, found->second.get(), 0) == -1) {
         logger_->warn("Failed to play sound {} ({}).", SoundName(sound), Mix_GetError());
+        return;
     }
+    ++played_sounds_[sound];
+}
+
+int Audio::GetPlayedSoundCount(proto::AudioSoundEnum sound) const {
+    const auto found = played_sounds_.find(sound);
+    return found == played_sounds_.end() ? 0 : found->second;
 }
 
 std::string Audio::GetCurrentMusicTitle() const {

@@ -41,6 +41,9 @@ class Audio {
     // Plays that sound once on a free mixer channel; logs when it cannot.
     void PlaySound(proto::AudioSoundEnum sound);
 
+    // How many times that sound has started playing since construction.
+    int GetPlayedSoundCount(proto::AudioSoundEnum sound) const;
+
     // Of the music last asked for; "" when there is none.
     std::string GetCurrentMusicTitle() const;
     std::string GetCurrentMusicAuthor() const;
@@ -66,6 +69,7 @@ class Audio {
     std::map<proto::AudioMusicEnum, std::string> titles_;
     std::map<proto::AudioMusicEnum, std::string> authors_;
     std::map<proto::AudioSoundEnum, std::unique_ptr<Mix_Chunk, ChunkDeleter>> sounds_;
+    std::map<proto::AudioSoundEnum, int> played_sounds_;
     // Atomic: a start that had to wait may fail on the switcher's thread.
     std::atomic<proto::AudioMusicEnum> current_music_{proto::AUDIO_MUSIC_NONE};
 

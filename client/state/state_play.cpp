@@ -65,6 +65,9 @@ void StatePlay::FollowServerTime() {
 }
 
 void StatePlay::Update(StateMachine& machine) {
+    // The game holds the mouse while the game view shows; the windowed view
+    // (F1) frees it for its windows.
+    SDL_SetRelativeMouseMode(gui_->IsVisible() ? SDL_FALSE : SDL_TRUE);
     if (stats_ != nullptr) stats_->SetCharacters(world_->GetCharacters());
     const std::string name = client_->GetCharacterName();
     switch (world_->CheckMassChange(name)) {

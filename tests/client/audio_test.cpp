@@ -365,6 +365,7 @@ TEST_F(AudioTest, SoundsPlayOnceAndProblemsAreOnlyLogged) {
     EXPECT_EQ(Mix_Playing(-1), 1);
     EXPECT_TRUE(WaitUntil([] { return Mix_Playing(-1) == 0; }));
     EXPECT_TRUE(mark.Lines().empty());
+    EXPECT_EQ(audio.GetPlayedSoundCount(proto::AUDIO_SOUND_JUMP), 1);
 
     audio.PlaySound(proto::AUDIO_SOUND_BAD);
     // With no channel free the sound cannot play.
@@ -376,6 +377,10 @@ TEST_F(AudioTest, SoundsPlayOnceAndProblemsAreOnlyLogged) {
     EXPECT_EQ(lines[0].level, kErrorLevel);
     EXPECT_EQ(lines[1].text, "Failed to play sound AUDIO_SOUND_GOOD (No free channels available).");
     EXPECT_EQ(lines[1].level, kWarnLevel);
+    // Only the sounds that started count.
+    EXPECT_EQ(audio.GetPlayedSoundCount(proto::AUDIO_SOUND_BAD), 0);
+    EXPECT_EQ(audio.GetPlayedSoundCount(proto::AUDIO_SOUND_GOOD), 0);
+    EXPECT_EQ(audio.GetPlayedSoundCount(proto::AUDIO_SOUND_JUMP), 1);
 }
 
 TEST_F(AudioTest, DestructionWhileAMusicWaitsForTheFadeOutStartsNothing) {

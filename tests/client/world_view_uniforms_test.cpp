@@ -96,17 +96,18 @@ TEST(SphereUniformsTest, OverTheCapacityKeepsCharactersAndGroundAndLogsOnce) {
     EXPECT_EQ(log.Lines().size(), 1u);
 }
 
-TEST(SphereUniformsTest, TheShadersCapacityIsAtLeast1024) {
+// The play state's writer draws at most 1,024 spheres, the first 1,024 of a
+// world of food.
+TEST(SphereUniformsTest, ThePlayStateDrawsAtMost1024Spheres) {
     Spheres spheres;
     for (int i = 0; i < 1025; ++i) {
         spheres.positions.push_back(Food(static_cast<float>(i)));
         spheres.colors.push_back({1.0f, 1.0f, 1.0f, 1.0f});
     }
     RecordingProgram program;
-    SphereUniforms().Set(program, spheres, vessa::Logger::GetInstance());
-    EXPECT_GE(kSphereCapacity, 1024u);
-    EXPECT_EQ(program.ints.at("sphere_size"), static_cast<int>(kSphereCapacity));
-    ASSERT_EQ(program.vec4s.at("sphere_pos").size(), kSphereCapacity);
+    SetSphereUniforms(program, spheres);
+    EXPECT_EQ(program.ints.at("sphere_size"), 1024);
+    ASSERT_EQ(program.vec4s.at("sphere_pos").size(), 1024u);
     EXPECT_EQ(program.vec4s.at("sphere_pos").back(), Food(1023.0f));
 }
 
