@@ -206,7 +206,9 @@ vec3 Sky(vec3 ray, vec3 up, vec3 light) {
 // White eyes with dark pupils. Characters look at the camera, the player's
 // own character (the one the camera looks at) looks where the camera looks.
 float EyeShade(vec3 normal, vec4 sphere, Frame frame, vec3 up) {
-    bool own = distance(sphere.xyz, camera_target) < 0.01 * sphere.w;
+    // The camera's target is the own character's place at the start of the
+    // frame; a walking character has moved on a little since.
+    bool own = distance(sphere.xyz, camera_target) < 0.5 * sphere.w;
     vec3 look = own ? frame.forward : normalize(camera_pos - sphere.xyz);
     look = look - up * dot(look, up);
     if (dot(look, look) < 1e-6) return 1.0;
