@@ -13,10 +13,10 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/play_world.h"
+#include "client/network/vector_math.h"
+#include "client/network/velorin_client.h"
 #include "client/state/state_play.h"
-#include "client/vector_math.h"
 #include "client/velorin_app.h"
-#include "client/velorin_client.h"
 #include "tests/client/test_server.h"
 
 namespace {

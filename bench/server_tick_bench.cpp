@@ -8,7 +8,7 @@
 #include <grpcpp/impl/codegen/proto_utils.h>
 #include <spdlog/sinks/null_sink.h>
 
-#include "client/vector_math.h"
+#include "client/network/vector_math.h"
 #include "engine/file.h"
 #include "server/game_world.h"
 #include "server/world_file.h"

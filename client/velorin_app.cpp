@@ -7,8 +7,8 @@
 #include <SDL.h>
 #include <imgui.h>
 
-#include "client/grpc_log_hook.h"
 #include "client/modal/modal_stats.h"
+#include "client/network/grpc_log_hook.h"
 #include "engine/file.h"
 #include "engine/logger.h"
 #include "engine/opengl/gui/create_draw_gui.h"

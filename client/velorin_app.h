@@ -6,9 +6,9 @@
 
 #include <glm/vec2.hpp>
 
-#include "client/audio.h"
-#include "client/clock.h"
+#include "client/audio/audio.h"
 #include "client/modal/records.h"
+#include "client/network/clock.h"
 #include "client/state/state_machine.h"
 #include "client/state/state_title.h"
 #include "engine/application.h"

@@ -5,8 +5,8 @@
 
 #include <fmt/core.h>
 
-#include "client/physics.h"
-#include "client/vector_math.h"
+#include "client/network/physics.h"
+#include "client/network/vector_math.h"
 #include "server/character_name.h"
 #include "server/report_check.h"
 #include "server/world_file.h"

@@ -5,7 +5,7 @@
 
 #include <fmt/core.h>
 
-#include "client/vector_math.h"
+#include "client/network/vector_math.h"
 
 namespace velorin::server {
 

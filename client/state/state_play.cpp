@@ -6,14 +6,14 @@
 
 #include <SDL.h>
 
-#include "client/clock.h"
-#include "client/control_step.h"
-#include "client/follow_camera.h"
+#include "client/network/clock.h"
+#include "client/network/vector_math.h"
+#include "client/play/control_step.h"
+#include "client/play/follow_camera.h"
+#include "client/play/world_view.h"
 #include "client/state/state_disconnected.h"
 #include "client/state/state_game_over.h"
 #include "client/state/state_machine.h"
-#include "client/vector_math.h"
-#include "client/world_view.h"
 
 namespace velorin::state {
 

@@ -4,11 +4,11 @@
 
 #include <glm/vec3.hpp>
 
-#include "client/input_acquisition.h"
 #include "client/modal/modal_stats.h"
+#include "client/network/world_simulator.h"
 #include "client/overlay/overlay_play.h"
+#include "client/play/input_acquisition.h"
 #include "client/state/state_base.h"
-#include "client/world_simulator.h"
 
 namespace velorin::state {
 

@@ -12,8 +12,8 @@
 #include <grpcpp/grpcpp.h>
 #include <gtest/gtest.h>
 
-#include "client/vector_math.h"
-#include "client/velorin_client.h"
+#include "client/network/vector_math.h"
+#include "client/network/velorin_client.h"
 #include "server/game_server.h"
 #include "tests/client/client_test_util.h"
 #include "tests/client/test_log.h"

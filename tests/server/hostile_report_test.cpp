@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "client/vector_math.h"
+#include "client/network/vector_math.h"
 #include "server/game_world.h"
 #include "tests/server/server_test_util.h"
 #include "tests/support/case_name.h"

@@ -11,8 +11,8 @@
 
 #include <gtest/gtest.h>
 
-#include "client/vector_math.h"
-#include "client/velorin_client.h"
+#include "client/network/vector_math.h"
+#include "client/network/velorin_client.h"
 #include "engine/file.h"
 #include "server/game_server.h"
 #include "tests/client/client_test_util.h"

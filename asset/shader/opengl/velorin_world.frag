@@ -12,7 +12,7 @@
 // rasteriser runs both sides of every branch for a whole block of pixels, so a
 // branch inside a loop costs as much as if it were always taken.
 
-// The most spheres the client sends (kSphereCapacity in client/world_view.h).
+// The most spheres the client sends (kSphereCapacity in client/play/world_view.h).
 #define SPHERE_CAPACITY 1024
 
 uniform int sphere_size;

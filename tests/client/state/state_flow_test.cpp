@@ -16,10 +16,10 @@
 #include <glm/geometric.hpp>
 #include <glm/vec3.hpp>
 
+#include "client/network/vector_math.h"
 #include "client/state/state_base.h"
 #include "client/state/state_disconnected.h"
 #include "client/state/state_title.h"
-#include "client/vector_math.h"
 #include "engine/file.h"
 #include "engine/opengl/program.h"
 #include "engine/opengl/window_factory.h"
