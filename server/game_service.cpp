@@ -23,8 +23,8 @@ GameService::GameService(SharedWorld& world, SnapshotHub& hub, std::function<dou
       player_parameter_(world.With([](GameWorld& w) { return w.GetPlayerParameter(); })) {}
 
 grpc::ServerWriteReactor<grpc::ByteBuffer>* GameService::Update(
-    grpc::CallbackServerContext* /*context*/, const grpc::ByteBuffer* request) {
-    auto* stream = new SnapshotStream(hub_);
+    grpc::CallbackServerContext* context, const grpc::ByteBuffer* request) {
+    auto* stream = new SnapshotStream(hub_, context->peer());
     // The request's name (the address the client dialled) is not used, but it
     // must be an UpdateRequest.
     grpc::ByteBuffer bytes = *request;
