@@ -15,9 +15,11 @@
 //                connection sends 1,000 names that are not UTF-8: whether Ping is
 //                still answered, and how long SIGTERM takes
 //
-//   build/bench/velorin_server_attacks [--server PATH] [--seconds S] [ATTACK...]
+//   build/bench/velorin_server_attacks [--server PATH] [--world FILE] [--seconds S]
+//                                      [ATTACK...]
 //
-// Run it from the source tree; the server defaults to the one built beside it.
+// Run it from the source tree; the server defaults to the one built beside it,
+// the world to the game's (an older server may need the world file of its time).
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -66,6 +68,7 @@ double MiB(std::uint64_t bytes) {
 
 struct Options {
     std::string server = VELORIN_SERVER_PATH;
+    std::string world = "asset/json/server_world.json";
     double seconds = 25.0;
     std::vector<std::string> attacks;
 };
@@ -438,13 +441,15 @@ Options Parse(int argc, char** argv) {
         const std::string argument = argv[i];
         if (argument == "--server" && i + 1 < argc) {
             options.server = argv[++i];
+        } else if (argument == "--world" && i + 1 < argc) {
+            options.world = argv[++i];
         } else if (argument == "--seconds" && i + 1 < argc) {
             options.seconds = std::stod(argv[++i]);
         } else if (argument.rfind("--", 0) != 0) {
             options.attacks.push_back(argument);
         } else {
             throw std::invalid_argument(
-                "usage: velorin_server_attacks [--server PATH] [--seconds S] "
+                "usage: velorin_server_attacks [--server PATH] [--world FILE] [--seconds S] "
                 "[memory|descriptors|speed|slots|logging...]");
         }
     }

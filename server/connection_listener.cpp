@@ -28,6 +28,10 @@ constexpr int kReservedDescriptors = 32;
 // A peer that leaves sent data unacknowledged this long is gone.
 constexpr int kUserTimeoutMs = 20000;
 constexpr auto kReportEvery = std::chrono::seconds(5);
+// A peer that reads nothing this long while answers wait for it is cut off, and
+// connections are looked at this often for it.
+constexpr auto kStalledGrace = std::chrono::seconds(2);
+constexpr int kCheckEveryMs = 250;
 
 [[noreturn]] void CannotListen(const std::string& address, const std::string& why) {
     throw std::runtime_error(fmt::format("could not listen on {}: {}", address, why));
@@ -67,7 +71,7 @@ int RaiseDescriptorLimit() {
 }
 
 ConnectionListener::ConnectionListener(const std::string& address, Report report)
-    : report_(std::move(report)) {
+    : report_(std::move(report)), served_(kStalledGrace) {
     if (address.rfind("unix:", 0) == 0 || address.rfind("unix-abstract:", 0) == 0) {
         CannotListen(address,
                      "clients on a Unix socket cannot be told apart, and a character belongs to "
@@ -204,11 +208,21 @@ void ConnectionListener::AcceptLoop() {
         watched.push_back({listener, POLLIN, 0});
     }
     watched.push_back({wake_[0], POLLIN, 0});
+    auto next_check = std::chrono::steady_clock::now();
     for (;;) {
         for (auto& w : watched) {
             w.revents = 0;
         }
-        if (poll(watched.data(), watched.size(), -1) < 0 && errno != EINTR) {
+        const int ready = poll(watched.data(), watched.size(), kCheckEveryMs);
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= next_check) {
+            served_.CloseStalled(now, [this](const std::string& peer) {
+                report_(fmt::format("closed the connection of {}: it read nothing for {} s", peer,
+                                    std::chrono::seconds(kStalledGrace).count()));
+            });
+            next_check = now + std::chrono::milliseconds(kCheckEveryMs);
+        }
+        if (ready <= 0) {
             continue;
         }
         if (watched.back().revents != 0) {
@@ -247,6 +261,7 @@ void ConnectionListener::Accept(int listener) {
         grpc::experimental::ExternalConnectionAcceptor::NewConnectionParameters connection;
         connection.listener_fd = listener;
         connection.fd = fd;
+        served_.Watch(fd);
         acceptor_->HandleNewConnection(&connection);
     }
     const std::uint64_t refused = refused_;

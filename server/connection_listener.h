@@ -10,6 +10,8 @@
 
 #include <grpcpp/server_builder.h>
 
+#include "server/served_connections.h"
+
 namespace velorin::server {
 
 // The server's TCP listening sockets, and the thread that accepts connections
@@ -18,7 +20,8 @@ namespace velorin::server {
 // last descriptors (the process keeps kReservedDescriptors, or a sixteenth of
 // its limit, for itself) is closed at once instead of being served, so a burst
 // of connections costs the players who come after it nothing once it is over,
-// and an accept that fails for any reason is tried again.
+// and an accept that fails for any reason is tried again. A connection whose
+// peer stops reading is closed after a couple of seconds (ServedConnections).
 //
 // Only TCP: a character belongs to its client's connection, and clients on a
 // Unix socket cannot be told apart.
@@ -45,6 +48,8 @@ class ConnectionListener {
     void Stop();
 
     std::uint64_t Refused() const { return refused_; }
+    // Cuts off the connection of peer (as gRPC names it); false when there is none.
+    bool Close(const std::string& peer) { return served_.Close(peer); }
 
   private:
     void AcceptLoop();
@@ -57,6 +62,7 @@ class ConnectionListener {
     std::unique_ptr<grpc::experimental::ExternalConnectionAcceptor> acceptor_;
     std::thread thread_;
     std::atomic<std::uint64_t> refused_{0};
+    ServedConnections served_;
     std::uint64_t reported_refused_ = 0;
     std::int64_t last_report_ = 0;
 };

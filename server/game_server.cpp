@@ -1,5 +1,7 @@
 #include "server/game_server.h"
 
+#include <malloc.h>
+
 #include <chrono>
 #include <random>
 #include <stdexcept>
@@ -34,6 +36,7 @@ constexpr int kKeepaliveTimeoutMs = 5000;
 // A connection that has not finished its TLS and HTTP/2 greeting by then is
 // closed, so that idle connections do not keep their places.
 constexpr int kHandshakeTimeoutMs = 10000;
+constexpr auto kTrimEvery = std::chrono::seconds(5);
 
 std::function<double()> SteadyClockFrom(double start) {
     const auto origin = std::chrono::steady_clock::now();
@@ -60,7 +63,12 @@ GameServer::GameServer(WorldFile world, GameServerOptions options,
       world_(logger, world, PickSeed(options.seed)),
       hub_(static_cast<std::size_t>(world.rules().max_streams()),
            static_cast<std::size_t>(world.rules().max_streams_per_connection())),
-      service_(world_, hub_, clock_),
+      service_(world_, hub_, clock_,
+               [this](const std::string& peer) {
+                   if (listener_.Close(peer)) {
+                       logger_->warn("cut off {}: more calls in flight than a player makes", peer);
+                   }
+               }),
       listener_(options.address, [logger](const std::string& text) { logger->warn(text); }) {
     grpc::EnableDefaultHealthCheckService(true);
     grpc::ServerBuilder builder;
@@ -121,10 +129,17 @@ void GameServer::TickLoop(double tick_rate) {
     const auto period = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
         std::chrono::duration<double>(1.0 / tick_rate));
     auto next = std::chrono::steady_clock::now();
+    auto next_trim = next + kTrimEvery;
     std::unique_lock<std::mutex> lock(stop_mutex_);
     while (!stopping_) {
         lock.unlock();
         Tick();
+        if (std::chrono::steady_clock::now() >= next_trim) {
+            // Memory freed after a burst (a client that piled up calls) goes back
+            // to the system instead of staying with the allocator.
+            malloc_trim(0);
+            next_trim = std::chrono::steady_clock::now() + kTrimEvery;
+        }
         lock.lock();
         next += period;
         // A late tick does not make the next ones come in a burst.
