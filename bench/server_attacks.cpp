@@ -36,7 +36,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <regex>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -78,23 +77,6 @@ std::unique_ptr<proto::VelorinService::Stub> NewStub(int port) {
     arguments.SetInt(GRPC_ARG_USE_LOCAL_SUBCHANNEL_POOL, 1);
     return proto::VelorinService::NewStub(grpc::CreateCustomChannel(
         "127.0.0.1:" + std::to_string(port), grpc::InsecureChannelCredentials(), arguments));
-}
-
-// The time a Ping from a new connection took, or nothing when it failed within
-// limit.
-std::optional<double> PingFromNewClient(int port, std::chrono::milliseconds limit) {
-    auto stub = NewStub(port);
-    grpc::ClientContext context;
-    context.set_deadline(std::chrono::system_clock::now() + limit);
-    context.set_wait_for_ready(true);
-    proto::PingRequest request;
-    request.set_value(1);
-    proto::PingResponse response;
-    const auto start = Clock::now();
-    if (!stub->Ping(&context, request, &response).ok()) {
-        return std::nullopt;
-    }
-    return Seconds(Clock::now() - start);
 }
 
 std::string DescribePing(const std::optional<double>& seconds) {
@@ -163,7 +145,8 @@ void Memory(const Options& options) {
             }
             peak = std::max(peak, *rss);
             if (Clock::now() >= next_ping && worst_ping) {
-                const auto answered = PingFromNewClient(port, std::chrono::seconds(5));
+                const auto answered =
+                    velorin::test::PingFromNewConnection(port, std::chrono::seconds(5));
                 worst_ping =
                     answered ? std::optional(std::max(*worst_ping, *answered)) : std::nullopt;
                 next_ping = Clock::now() + std::chrono::seconds(1);
@@ -196,7 +179,7 @@ void Descriptors(const Options& options) {
     const auto closed = Clock::now();
     std::optional<double> answered;
     while (!answered && Clock::now() - closed < std::chrono::seconds(30)) {
-        answered = PingFromNewClient(port, std::chrono::seconds(2));
+        answered = velorin::test::PingFromNewConnection(port, std::chrono::seconds(2));
     }
     fmt::print("descriptors: {} idle connections under a limit of 1024; after they closed, {}\n",
                opened,
@@ -382,33 +365,13 @@ void Slots(const Options& options) {
     }
 }
 
-// The port in the server's start line, read from the pipe's first bytes.
-int PortFromPipe(int pipe) {
-    std::string text;
-    const auto end = Clock::now() + std::chrono::seconds(20);
-    std::smatch match;
-    const std::regex line("listening on 127\\.0\\.0\\.1:(\\d+)");
-    while (Clock::now() < end) {
-        char buffer[4096];
-        const ssize_t got = read(pipe, buffer, sizeof(buffer));
-        if (got > 0) {
-            text.append(buffer, static_cast<std::size_t>(got));
-            if (std::regex_search(text, match, line)) {
-                return std::stoi(match[1]);
-            }
-        } else {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-    }
-    return 0;
-}
-
 void Logging(const Options& options) {
     Attack attack(options);
     const auto fifo = attack.Work().Path() / "output.fifo";
     mkfifo(fifo.c_str(), 0600);
     const int pipe = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    const int port = attack.StartServer("", fifo, [&] { return PortFromPipe(pipe); });
+    const int port =
+        attack.StartServer("", fifo, [&] { return velorin::test::ListeningPortFromPipe(pipe); });
     // From here on nobody reads the pipe.
     fcntl(pipe, F_SETPIPE_SZ, 4096);
     {
@@ -421,7 +384,7 @@ void Logging(const Options& options) {
                               std::chrono::milliseconds(10));
         }
         std::this_thread::sleep_for(std::chrono::seconds(1));
-        const auto ping = PingFromNewClient(port, std::chrono::seconds(5));
+        const auto ping = velorin::test::PingFromNewConnection(port, std::chrono::seconds(5));
         attack.Server().Signal(SIGTERM);
         const auto signalled = Clock::now();
         const auto code = attack.Server().WaitForExit(std::chrono::seconds(10));

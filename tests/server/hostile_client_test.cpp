@@ -12,16 +12,13 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include <grpcpp/grpcpp.h>
 #include <gtest/gtest.h>
 
 #include "engine/file.h"
-#include "proto/velorin_service.grpc.pb.h"
 #include "tests/client/test_log.h"
 #include "tests/server/child_process.h"
 #include "tests/server/hostile_client.h"
@@ -54,19 +51,8 @@ class HostileClientTest : public testing::Test {
     }
     std::filesystem::path OutputFile() const { return work_.Path() / "server.txt"; }
 
-    // A Ping over a connection of its own, answered within limit.
     bool PingAnswered(std::chrono::milliseconds limit) const {
-        grpc::ChannelArguments arguments;
-        arguments.SetInt(GRPC_ARG_USE_LOCAL_SUBCHANNEL_POOL, 1);
-        auto stub = proto::VelorinService::NewStub(grpc::CreateCustomChannel(
-            "127.0.0.1:" + std::to_string(port_), grpc::InsecureChannelCredentials(), arguments));
-        grpc::ClientContext context;
-        context.set_deadline(std::chrono::system_clock::now() + limit);
-        context.set_wait_for_ready(true);
-        proto::PingRequest request;
-        request.set_value(7);
-        proto::PingResponse response;
-        return stub->Ping(&context, request, &response).ok() && response.value() == 7;
+        return test::PingFromNewConnection(port_, limit).has_value();
     }
     std::uint64_t Resident() const { return test::ResidentBytes(server_->Pid()).value_or(0); }
 
@@ -110,28 +96,12 @@ TEST_F(HostileClientTest, NewClientConnectsAfterABurstBeyondTheDescriptorLimit) 
     EXPECT_TRUE(PingAnswered(std::chrono::seconds(10))) << server_->Output();
 }
 
-// The port in the server's start line, read from the first bytes of a pipe.
-int PortFromPipe(int pipe) {
-    std::string text;
-    std::smatch match;
-    const std::regex line("listening on 127\\.0\\.0\\.1:(\\d+)");
-    WaitUntil(
-        [&] {
-            char buffer[4096];
-            const ssize_t got = read(pipe, buffer, sizeof(buffer));
-            if (got > 0) text.append(buffer, static_cast<std::size_t>(got));
-            return std::regex_search(text, match, line);
-        },
-        std::chrono::seconds(20));
-    return match.empty() ? 0 : std::stoi(match[1]);
-}
-
 TEST_F(HostileClientTest, OutputNobodyReadsHoldsNothingUp) {
     const auto fifo = work_.Path() / "output.fifo";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     const int pipe = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     ASSERT_GE(pipe, 0);
-    ASSERT_NE(Start("-n 1024", fifo, [&] { return PortFromPipe(pipe); }), 0);
+    ASSERT_NE(Start("-n 1024", fifo, [&] { return test::ListeningPortFromPipe(pipe); }), 0);
     // From here on nobody reads: the pipe fills with the lines about bad requests
     // (names that are not UTF-8).
     fcntl(pipe, F_SETPIPE_SZ, 4096);
