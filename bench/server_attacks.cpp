@@ -44,7 +44,7 @@
 #include <fmt/core.h>
 #include <grpcpp/grpcpp.h>
 
-#include "client/vector_math.h"
+#include "client/network/vector_math.h"
 #include "engine/file.h"
 #include "proto/velorin_service.grpc.pb.h"
 #include "tests/server/child_process.h"
