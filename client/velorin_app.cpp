@@ -75,6 +75,7 @@ VelorinApp::VelorinApp(const ClientOptions& options) {
     }
     parameter_ = vessa::file::LoadProtoFromJsonFile<proto::ClientParameter>(
         vessa::file::FindFile(kParameterFile));
+    if (options.adjust_parameters) options.adjust_parameters(parameter_);
     audio_description_ =
         vessa::file::LoadProtoFromJsonFile<proto::ClientAudio>(vessa::file::FindFile(kAudioFile));
 

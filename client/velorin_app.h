@@ -25,6 +25,9 @@ struct ClientOptions {
     // Switch the window to desktop full screen right after opening it.
     bool desktop_full_screen = true;
     state::StateTitle::TickClock title_clock = SystemClockTicks;
+    // Changes the client parameters once they are read (benchmarks compare
+    // settings); nothing by default.
+    std::function<void(proto::ClientParameter&)> adjust_parameters;
 };
 
 // The whole client: constructing it starts everything up in order (gRPC's

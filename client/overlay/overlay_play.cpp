@@ -78,6 +78,11 @@ void OverlayPlay::SetCharacters(std::vector<proto::Character> characters) {
     characters_ = std::move(characters);
 }
 
+void OverlayPlay::SetWorldResolution(int percent, int frames_per_second) {
+    render_percent_ = std::to_string(percent);
+    frames_per_second_ = std::to_string(frames_per_second);
+}
+
 const proto::Character* OverlayPlay::FindPlayer() const {
     for (const proto::Character& character : characters_) {
         if (character.name() == character_name_) return &character;
@@ -116,6 +121,8 @@ void OverlayPlay::SetLeaders(const proto::Character& player) {
 bool OverlayPlay::DrawCallback() {
     PageRenderer& page = Page();
     page.SetText("character_name", character_name_);
+    page.SetText("render_percent", render_percent_);
+    page.SetText("frames_per_second", frames_per_second_);
     const proto::Character* player = character_name_.empty() ? nullptr : FindPlayer();
     if (player == nullptr) {
         vessa::Logger::GetInstance().GetLogger()->warn(

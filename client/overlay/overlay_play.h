@@ -19,7 +19,8 @@ namespace velorin::overlay {
 // 9 "leader[N].name", "leader[N].rank" (the row's place from 1, as text),
 // "leader[N].mass", "leader[N].own" (1 on the player's row, else 0) and
 // "leader[N].color[0]" to "[2]", with "leader_count" rows, and "player_rank",
-// the player's place among the living (text).
+// the player's place among the living (text). And "render_percent" and
+// "frames_per_second" (SetWorldResolution).
 class OverlayPlay : public PageOverlay {
   public:
     OverlayPlay(const std::string& name, const proto::ClientParameter& parameter,
@@ -28,6 +29,9 @@ class OverlayPlay : public PageOverlay {
     // The play state's character and the world's characters, every frame.
     void SetCharacterName(const std::string& name) { character_name_ = name; }
     void SetCharacters(std::vector<proto::Character> characters);
+    // The world's resolution, as the page's "render_percent" (the drawn width
+    // over the window's, in percent) and "frames_per_second", both texts.
+    void SetWorldResolution(int percent, int frames_per_second);
 
     // Draws the page and returns true; without the player's character among
     // the characters, logs "No character name or player_character has no
@@ -41,6 +45,8 @@ class OverlayPlay : public PageOverlay {
 
     std::string character_name_;
     std::vector<proto::Character> characters_;
+    std::string render_percent_ = "100";
+    std::string frames_per_second_ = "0";
 };
 
 }  // namespace velorin::overlay

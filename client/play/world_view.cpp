@@ -1,8 +1,12 @@
 #include "client/play/world_view.h"
 
+#include <algorithm>
 #include <vector>
 
+#include <glm/common.hpp>
+
 #include "engine/logger.h"
+#include "engine/opengl/texture.h"
 #include "engine/texture_interface.h"
 
 namespace velorin {
@@ -81,15 +85,31 @@ void SetCameraUniforms(vessa::ProgramInterface& program, const CameraView& camer
     program.Uniform("camera_target", camera.target);
 }
 
-void SetRenderScaleUniform(vessa::ProgramInterface& program, const vessa::LevelInterface& level,
+void SetRenderScaleUniform(vessa::ProgramInterface& program, vessa::LevelInterface& level,
                            glm::uvec2 window_size) {
+    SetWorldResolution(program, level, window_size, 1.0);
+}
+
+glm::uvec2 SetWorldResolution(vessa::ProgramInterface& program, vessa::LevelInterface& level,
+                              glm::uvec2 window_size, double scale) {
     const auto outputs = program.GetOutputTextureIds();
-    if (!program.HasUniform("render_scale") || outputs.empty() || window_size.x == 0 ||
-        window_size.y == 0) {
-        return;
+    if (outputs.empty() || window_size.x == 0 || window_size.y == 0) return {0, 0};
+    vessa::TextureInterface& texture = level.GetTextureFromId(outputs.front());
+    const glm::uvec2 ceiling = texture.GetSize();
+    // A shader that cannot draw into part of its texture fills it; a scale
+    // that is no fraction draws the whole.
+    if (!program.HasUniform("render_scale") || !(scale > 0.0)) scale = 1.0;
+    scale = std::min(scale, 1.0);
+    // Whole pixels, so that the shown region ends where the drawing does.
+    const glm::uvec2 drawn =
+        glm::max(glm::uvec2(glm::round(glm::dvec2(ceiling) * scale)), glm::uvec2(1, 1));
+    if (auto* two_dimensional = dynamic_cast<vessa::opengl::Texture*>(&texture)) {
+        two_dimensional->SetShownRegion(glm::vec2(drawn) / glm::vec2(ceiling));
     }
-    const glm::vec2 texture_size = level.GetTextureFromId(outputs.front()).GetSize();
-    program.Uniform("render_scale", texture_size / glm::vec2(window_size));
+    if (program.HasUniform("render_scale")) {
+        program.Uniform("render_scale", glm::vec2(drawn) / glm::vec2(window_size));
+    }
+    return drawn;
 }
 
 }  // namespace velorin

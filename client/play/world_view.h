@@ -49,8 +49,20 @@ void SetCameraUniforms(vessa::ProgramInterface& program, const CameraView& camer
 // the level file may be a fraction of the window (the render scale). The
 // renderer's viewport is the whole window, so the shader is told which part of
 // it the texture covers: "render_scale", texture size over window size, set
-// only when the shader has it. The program is in use.
-void SetRenderScaleUniform(vessa::ProgramInterface& program, const vessa::LevelInterface& level,
+// only when the shader has it. SetWorldResolution at the full scale. The
+// program is in use.
+void SetRenderScaleUniform(vessa::ProgramInterface& program, vessa::LevelInterface& level,
                            glm::uvec2 window_size);
+
+// The world drawn at scale, a fraction (0, 1] of each axis of the program's
+// first output texture (whose level size is the most the world is drawn at):
+// the shader draws into the texture's lower-left part of that many pixels
+// ("render_scale" becomes that part's size over the window's), and the
+// texture's shown region becomes that part, so that the screen shows it
+// stretched over the window. A shader without "render_scale" always fills its
+// texture. Returns the pixels drawn (0 by 0 without an output texture or a
+// window). The program is in use.
+glm::uvec2 SetWorldResolution(vessa::ProgramInterface& program, vessa::LevelInterface& level,
+                              glm::uvec2 window_size, double scale);
 
 }  // namespace velorin

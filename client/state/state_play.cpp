@@ -34,6 +34,7 @@ StatePlay::StatePlay(vessa::common::Application& application, Audio& audio,
 
 void StatePlay::Enter(const proto::ClientParameter& parameter) {
     EnterCommon("Entered play state", proto::AUDIO_MUSIC_PLAY, parameter);
+    resolution_.emplace(parameter_);
     auto input = std::make_unique<InputAcquisition>();
     input_ = input.get();
     application_->GetWindow().SetInputInterface(std::move(input));
@@ -112,7 +113,10 @@ void StatePlay::Update(StateMachine& machine) {
         level.GetProgramFromId(level.GetIdFromName(kWorldViewProgramName));
     program.Use();
     SetSphereUniforms(program, spheres);
-    SetRenderScaleUniform(program, level, device.GetSize());
+    const WorldResolutionShown resolution = resolution_->Apply(program, level, device.GetSize());
+    if (overlay_play_ != nullptr) {
+        overlay_play_->SetWorldResolution(resolution.percent, resolution.frames_per_second);
+    }
 
     if (own.name() != name) {
         Log("Character " + name + " not found");

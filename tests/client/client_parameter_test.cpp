@@ -183,12 +183,15 @@ TEST(ClientParameterFileTest, PagesDrawWithTheVariablesOfTheirOverlays) {
                       "leader[0].color[1]",
                       "leader[0].color[2]",
                       "leader_count",
-                      "player_rank"});
+                      "player_rank",
+                      "render_percent",
+                      "frames_per_second"});
     play.Check(parameter.overlay_play());
     for (const char* shown :
          {"character_name", "player_character.mass", "player_character.color[0]", "character_count",
           "character[0].name", "character[0].mass", "leader_count", "leader[0].name",
-          "leader[0].rank", "leader[0].mass", "player_rank"}) {
+          "leader[0].rank", "leader[0].mass", "player_rank", "render_percent",
+          "frames_per_second"}) {
         EXPECT_TRUE(play.used.count(shown)) << shown;
     }
 }

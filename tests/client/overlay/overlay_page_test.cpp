@@ -208,12 +208,14 @@ class OverlayPageTest : public testing::TestWithParam<PageCase> {
                                                                        parameter.overlay_play()));
                 play.SetCharacterName("Ada");
                 play.SetCharacters(world);
+                play.SetWorldResolution(62, 24);
                 shown = {parameter.overlay_play(),
                          {{2, "Ada"},
                           {3, "Mass: " + mass},
                           {5, "Nearby"},
                           {8, "Leaders"},
-                          {13, "WASD walk   Space jump   click boost   wheel zoom"}}};
+                          {13, "WASD walk   Space jump   click boost   wheel zoom"},
+                          {14, "resolution 62 %   24 fps"}}};
                 const std::vector<std::pair<std::string, std::string>> entries{
                     {"Ada", mass},   {"Bartholomew", "8.50"}, {"Cy", "123.25"},   {"Dee", "4.75"},
                     {"Eli", "2.00"}, {"Fen", "3.00"},         {"Gus", "4.00"},    {"Hana", "5.00"},

@@ -26,6 +26,7 @@
 #include "engine/logger.h"
 #include "engine/opengl/device.h"
 #include "engine/opengl/program.h"
+#include "engine/opengl/texture.h"
 #include "engine/texture_interface.h"
 #include "tests/support/gl_context.h"
 
@@ -67,9 +68,10 @@ class WorldViewTest : public test::GlContextTest {
     void TearDown() override { ExpectNoGlError(); }
 
     // Builds the client level (with the world texture's size changed when
-    // given) on a device of kSize and draws the spheres once, seen by camera.
+    // given) on a device of kSize and draws the spheres once, seen by camera,
+    // at scale of the texture's size.
     void Draw(const vessa::proto::Size* world_size = nullptr, const Spheres& spheres = Scene(),
-              const CameraView& camera = kCamera) {
+              const CameraView& camera = kCamera, double scale = 1.0) {
         auto level = vessa::file::LoadProtoFromJsonFile<vessa::proto::Level>(
             vessa::file::FindFile(kLevelFile));
         if (world_size != nullptr) {
@@ -85,7 +87,7 @@ class WorldViewTest : public test::GlContextTest {
         program.Use();
         SphereUniforms().Set(program, spheres, vessa::Logger::GetInstance());
         SetCameraUniforms(program, camera);
-        SetRenderScaleUniform(program, device_->GetLevel(), device_->GetSize());
+        drawn_ = SetWorldResolution(program, device_->GetLevel(), device_->GetSize(), scale);
         program.UnUse();
         device_->Display(0.0);
         auto& level_object = device_->GetLevel();
@@ -99,10 +101,11 @@ class WorldViewTest : public test::GlContextTest {
         return level.GetProgramFromId(level.GetIdFromName(kWorldViewProgramName));
     }
 
-    // The pixel at a fraction of the picture's width and height, from its top left.
+    // The pixel at a fraction of the drawn picture's width and height, from its
+    // top left (the picture is the texture's lower-left part that was drawn).
     Rgb At(double x, double y_from_top) const {
-        const auto column = static_cast<std::size_t>(x * (picture_size_.x - 1) + 0.5);
-        const auto row = static_cast<std::size_t>((1.0 - y_from_top) * (picture_size_.y - 1) + 0.5);
+        const auto column = static_cast<std::size_t>(x * (drawn_.x - 1) + 0.5);
+        const auto row = static_cast<std::size_t>((1.0 - y_from_top) * (drawn_.y - 1) + 0.5);
         const std::size_t i = (row * picture_size_.x + column) * 4;
         return {pixels_.at(i), pixels_.at(i + 1), pixels_.at(i + 2)};
     }
@@ -153,10 +156,10 @@ class WorldViewTest : public test::GlContextTest {
     glm::dvec2 CentreOf(const std::function<bool(const Rgb&)>& is_colour) const {
         glm::dvec2 sum(0.0);
         int count = 0;
-        for (std::size_t row = 0; row < picture_size_.y; ++row) {
-            for (std::size_t column = 0; column < picture_size_.x; ++column) {
-                const double x = static_cast<double>(column) / (picture_size_.x - 1);
-                const double y = 1.0 - static_cast<double>(row) / (picture_size_.y - 1);
+        for (std::size_t row = 0; row < drawn_.y; ++row) {
+            for (std::size_t column = 0; column < drawn_.x; ++column) {
+                const double x = static_cast<double>(column) / (drawn_.x - 1);
+                const double y = 1.0 - static_cast<double>(row) / (drawn_.y - 1);
                 if (!is_colour(At(x, y))) continue;
                 sum += glm::dvec2(x, y);
                 ++count;
@@ -168,6 +171,7 @@ class WorldViewTest : public test::GlContextTest {
 
     std::unique_ptr<vessa::opengl::Device> device_;
     glm::uvec2 picture_size_{0, 0};
+    glm::uvec2 drawn_{0, 0};
     std::vector<std::uint8_t> pixels_;
 };
 
@@ -185,6 +189,23 @@ TEST_F(WorldViewTest, AHalfSizeWorldTextureHoldsTheWholePicture) {
     half.set_y(-2);
     Draw(&half);
     ASSERT_EQ(picture_size_, kSize / 2u);
+    ExpectTheScene();
+}
+
+// At a lower resolution the texture keeps its size: the whole picture is
+// drawn into its lower-left part, which becomes the part it shows.
+TEST_F(WorldViewTest, ALowerResolutionDrawsTheWholePictureIntoThePartShown) {
+    Draw(nullptr, Scene(), kCamera, 0.5);
+    ASSERT_EQ(picture_size_, kSize);
+    EXPECT_EQ(drawn_, kSize / 2u);
+    const auto& world = dynamic_cast<const vessa::opengl::Texture&>(
+        device_->GetLevel().GetTextureFromId(device_->GetLevel().GetDefaultTextureId()));
+    EXPECT_EQ(world.GetShownRegion(), glm::vec2(0.5f, 0.5f));
+    ExpectTheScene();
+
+    // Back at the full size, the whole texture again.
+    Draw(nullptr, Scene(), kCamera, 1.0);
+    EXPECT_EQ(drawn_, kSize);
     ExpectTheScene();
 }
 
