@@ -19,9 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/play_world.h"
-#include "client/network/vector_math.h"
-#include "client/network/velorin_client.h"
+#include "bench/playing_client.h"
 #include "client/state/state_play.h"
 #include "client/velorin_app.h"
 #include "engine/opengl/texture.h"
@@ -41,29 +39,6 @@ constexpr int kBlocksEach = 4;
 constexpr double kWarmUpSeconds = 1.0;
 
 using Clock = std::chrono::steady_clock;
-
-std::unique_ptr<velorin::VelorinClient> PlayingClient(velorin::test::TestServer& server) {
-    proto::PingResponse answer;
-    answer.set_value(45323);
-    proto::PlayerParameter& rules = *answer.mutable_player_parameter();
-    rules.set_victory_size(1e9);
-    rules.set_friction(0.12);
-    rules.set_horizontal_speed(8.0);
-    rules.set_vertical_speed(7.0);
-    rules.set_boost_speed(14.0);
-    server.Service().SetPingAnswer(grpc::Status::OK, answer);
-    server.Service().SetCreateCharacterAnswer(grpc::Status::OK, {});
-
-    proto::ClientParameter parameter;
-    parameter.set_is_ssl_enable(false);
-    auto client = std::make_unique<velorin::VelorinClient>(server.Address(), parameter);
-    if (client->Ping(45323) == 0) throw std::runtime_error("The bench server did not answer.");
-    if (!client->CreateCharacter(velorin::bench::kPlayerName, velorin::MakeVector3(1, 0, 0))) {
-        throw std::runtime_error("The bench server refused the player.");
-    }
-    velorin::bench::FillWorld(client->GetWorld(), kElements, kCharacters, kSpreadCosine);
-    return client;
-}
 
 struct Block {
     // Frame times after the warm-up, in seconds.
@@ -91,7 +66,8 @@ Block Play(velorin::test::TestServer& server, bool dynamic, double seconds) {
         if (!started) {
             started = true;
             app.GetStateMachine().ChangeState(std::make_unique<velorin::state::StatePlay>(
-                app.GetApplication(), app.GetAudio(), PlayingClient(server)));
+                app.GetApplication(), app.GetAudio(),
+                velorin::bench::PlayingClient(server, kElements, kCharacters, kSpreadCosine)));
             start = last = Clock::now();
             return;
         }
