@@ -14,8 +14,8 @@
 #include <benchmark/benchmark.h>
 #include <grpcpp/grpcpp.h>
 
-#include "client/vector_math.h"
-#include "client/velorin_client.h"
+#include "client/network/vector_math.h"
+#include "client/network/velorin_client.h"
 
 namespace {
 

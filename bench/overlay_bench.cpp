@@ -16,9 +16,9 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/play_world.h"
+#include "client/network/world_simulator.h"
 #include "client/overlay/overlay_play.h"
 #include "client/overlay/overlay_title.h"
-#include "client/world_simulator.h"
 #include "engine/file.h"
 #include "engine/opengl/gui/gui_window_interface.h"
 #include "tests/support/hidden_gui_window.h"

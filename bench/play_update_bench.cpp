@@ -7,16 +7,13 @@
 //
 // Run it from the source tree under scripts/with-xvfb.sh.
 #include <memory>
-#include <stdexcept>
 
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
-#include "bench/play_world.h"
+#include "bench/playing_client.h"
 #include "client/state/state_play.h"
-#include "client/vector_math.h"
 #include "client/velorin_app.h"
-#include "client/velorin_client.h"
 #include "tests/client/test_server.h"
 
 namespace {
@@ -25,31 +22,6 @@ constexpr int kElements = 1000;
 constexpr int kCharacters = 100;
 
 velorin::VelorinApp* app = nullptr;
-
-// A client that has pinged and created the player, with the bench world.
-std::unique_ptr<velorin::VelorinClient> PlayingClient(const velorin::test::TestServer& server,
-                                                      velorin::test::TestService& service) {
-    proto::PingResponse answer;
-    answer.set_value(45323);
-    proto::PlayerParameter& rules = *answer.mutable_player_parameter();
-    rules.set_victory_size(1e9);
-    rules.set_friction(0.12);
-    rules.set_horizontal_speed(8.0);
-    rules.set_vertical_speed(7.0);
-    rules.set_boost_speed(14.0);
-    service.SetPingAnswer(grpc::Status::OK, answer);
-    service.SetCreateCharacterAnswer(grpc::Status::OK, {});
-
-    proto::ClientParameter parameter;
-    parameter.set_is_ssl_enable(false);
-    auto client = std::make_unique<velorin::VelorinClient>(server.Address(), parameter);
-    if (client->Ping(45323) == 0) throw std::runtime_error("The bench server did not answer.");
-    if (!client->CreateCharacter(velorin::bench::kPlayerName, velorin::MakeVector3(1, 0, 0))) {
-        throw std::runtime_error("The bench server refused the player.");
-    }
-    velorin::bench::FillWorld(client->GetWorld(), kElements, kCharacters, -1.0);
-    return client;
-}
 
 void BM_PlayUpdate(benchmark::State& state) {
     velorin::state::StateMachine& machine = app->GetStateMachine();
@@ -74,7 +46,7 @@ int main(int argc, char** argv) {
         done = true;
         client_app.GetStateMachine().ChangeState(std::make_unique<velorin::state::StatePlay>(
             client_app.GetApplication(), client_app.GetAudio(),
-            PlayingClient(server, server.Service())));
+            velorin::bench::PlayingClient(server, kElements, kCharacters, -1.0)));
         benchmark::RunSpecifiedBenchmarks();
         SDL_Event quit{};
         quit.type = SDL_QUIT;

@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "client/vector_math.h"
+#include "client/network/vector_math.h"
 
 namespace velorin::bench {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "client/world_simulator.h"
+#include "client/network/world_simulator.h"
 
 namespace velorin::bench {
 

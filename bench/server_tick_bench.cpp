@@ -6,9 +6,8 @@
 
 #include <benchmark/benchmark.h>
 #include <grpcpp/impl/codegen/proto_utils.h>
-#include <spdlog/sinks/null_sink.h>
 
-#include "client/vector_math.h"
+#include "client/network/vector_math.h"
 #include "engine/file.h"
 #include "server/game_world.h"
 #include "server/world_file.h"
@@ -33,7 +32,7 @@ WorldFile BenchWorld() {
     kinds->Mutable(0)->set_count(kElementCount - ground);
     auto* rules = file.mutable_world()->mutable_player_parameter();
     rules->set_living_cost(0);
-    rules->set_disconnection_timeout(1e12);
+    rules->set_disconnection_timeout(86400);
     file.mutable_rules()->set_max_characters(kCharacterCount);
     return file;
 }
@@ -44,9 +43,7 @@ std::string Name(int i) {
 
 // The world with its characters made and landed, their motion taken from reports.
 std::unique_ptr<GameWorld> MakeWorld(double& now) {
-    auto logger =
-        std::make_shared<spdlog::logger>("bench", std::make_shared<spdlog::sinks::null_sink_mt>());
-    auto world = std::make_unique<GameWorld>(BenchWorld(), logger, 42);
+    auto world = std::make_unique<GameWorld>(BenchWorld(), 42);
     now = 0.0;
     for (int i = 0; i < kCharacterCount; ++i) {
         proto::CreateCharacterRequest request;

@@ -29,10 +29,10 @@
 #include <glm/vec3.hpp>
 
 #include "bench/play_world.h"
-#include "client/follow_camera.h"
-#include "client/vector_math.h"
-#include "client/world_simulator.h"
-#include "client/world_view.h"
+#include "client/network/vector_math.h"
+#include "client/network/world_simulator.h"
+#include "client/play/follow_camera.h"
+#include "client/play/world_view.h"
 #include "engine/file.h"
 #include "engine/level_builder.h"
 #include "engine/logger.h"

@@ -7,8 +7,8 @@
 #include <SDL.h>
 #include <imgui.h>
 
-#include "client/grpc_log_hook.h"
 #include "client/modal/modal_stats.h"
+#include "client/network/grpc_log_hook.h"
 #include "engine/file.h"
 #include "engine/logger.h"
 #include "engine/opengl/gui/create_draw_gui.h"
@@ -27,12 +27,13 @@ constexpr char kLevelFile[] = "asset/json/velorin_client.json";
 // SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP
 constexpr Uint32 kDesktopFullScreen = 4097;
 
-// F1 switches between the game and the windowed (inspection) view; the mouse is
-// held by the game only while the game view shows.
+// F1 switches between the game and the windowed (inspection) view. Showing the
+// windowed view frees the mouse. Hiding it leaves the mouse free: the play state
+// takes it again in its next frame, and a dialog's pointer stays usable.
 void RegisterGuiToggle(vessa::WindowInterface& window, vessa::gui::DrawGuiInterface& gui) {
     window.AddKeyCallback(SDLK_F1, [&gui] {
         const bool visible = gui.IsVisible();
-        SDL_SetRelativeMouseMode(visible ? SDL_TRUE : SDL_FALSE);
+        if (!visible) SDL_SetRelativeMouseMode(SDL_FALSE);
         gui.SetVisible(!visible);
         return true;
     });
@@ -74,6 +75,7 @@ VelorinApp::VelorinApp(const ClientOptions& options) {
     }
     parameter_ = vessa::file::LoadProtoFromJsonFile<proto::ClientParameter>(
         vessa::file::FindFile(kParameterFile));
+    if (options.adjust_parameters) options.adjust_parameters(parameter_);
     audio_description_ =
         vessa::file::LoadProtoFromJsonFile<proto::ClientAudio>(vessa::file::FindFile(kAudioFile));
 

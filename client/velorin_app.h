@@ -6,9 +6,9 @@
 
 #include <glm/vec2.hpp>
 
-#include "client/audio.h"
-#include "client/clock.h"
+#include "client/audio/audio.h"
 #include "client/modal/records.h"
+#include "client/network/clock.h"
 #include "client/state/state_machine.h"
 #include "client/state/state_title.h"
 #include "engine/application.h"
@@ -25,6 +25,9 @@ struct ClientOptions {
     // Switch the window to desktop full screen right after opening it.
     bool desktop_full_screen = true;
     state::StateTitle::TickClock title_clock = SystemClockTicks;
+    // Changes the client parameters once they are read (benchmarks compare
+    // settings); nothing by default.
+    std::function<void(proto::ClientParameter&)> adjust_parameters;
 };
 
 // The whole client: constructing it starts everything up in order (gRPC's

@@ -1,11 +1,15 @@
 #include "server/game_server.h"
 
+#include <malloc.h>
+
 #include <chrono>
 #include <random>
 #include <stdexcept>
 
 #include <fmt/core.h>
+#include <grpcpp/health_check_service_interface.h>
 #include <grpcpp/impl/codegen/proto_utils.h>
+#include <grpcpp/resource_quota.h>
 #include <grpcpp/server_builder.h>
 
 namespace velorin::server {
@@ -14,10 +18,25 @@ namespace {
 
 // Requests are small; anything larger is refused by gRPC before it reaches us.
 constexpr int kMaxRequestBytes = 16 * 1024;
+// HTTP/2 streams (calls) one connection may have open at once: a player has
+// one update stream and a call or two; a client that asks for more waits.
+constexpr int kMaxStreamsPerConnection = 100;
+// Memory gRPC may hold for all connections and calls; past it, it cancels calls
+// (the ones of connections that hold the most go first) until it is back under.
+constexpr std::size_t kMemoryQuotaBytes = 192u * 1024 * 1024;
 // How long stopping waits for calls in flight and for clients to hang up before
 // it cuts them off. Every call but the streams (which stopping ends itself) is
 // answered at once, so this is mostly clients that keep their connection open.
 constexpr auto kShutdownGrace = std::chrono::seconds(1);
+constexpr auto kStreamsEndWithin = std::chrono::seconds(2);
+// A connection that has not acknowledged a ping within this time is gone (as a
+// client that never reads is, whose pile of answers this frees).
+constexpr int kKeepaliveTimeMs = 10000;
+constexpr int kKeepaliveTimeoutMs = 5000;
+// A connection that has not finished its TLS and HTTP/2 greeting by then is
+// closed, so that idle connections do not keep their places.
+constexpr int kHandshakeTimeoutMs = 10000;
+constexpr auto kTrimEvery = std::chrono::seconds(5);
 
 std::function<double()> SteadyClockFrom(double start) {
     const auto origin = std::chrono::steady_clock::now();
@@ -39,25 +58,40 @@ std::uint64_t PickSeed(std::uint64_t seed) {
 
 GameServer::GameServer(WorldFile world, GameServerOptions options,
                        std::shared_ptr<spdlog::logger> logger)
-    : clock_(options.clock ? options.clock : SteadyClockFrom(world.world().time())),
-      world_(world, std::move(logger), PickSeed(options.seed)),
-      hub_(static_cast<std::size_t>(world.rules().max_streams())),
-      service_(world_, hub_, clock_) {
+    : logger_(logger),
+      clock_(options.clock ? options.clock : SteadyClockFrom(world.world().time())),
+      world_(logger, world, PickSeed(options.seed)),
+      hub_(static_cast<std::size_t>(world.rules().max_streams()),
+           static_cast<std::size_t>(world.rules().max_streams_per_connection())),
+      service_(world_, hub_, clock_,
+               [this](const std::string& peer) {
+                   if (listener_.Close(peer)) {
+                       logger_->warn("cut off {}: more calls in flight than a player makes", peer);
+                   }
+               }),
+      listener_(options.address, [logger](const std::string& text) { logger->warn(text); }) {
+    grpc::EnableDefaultHealthCheckService(true);
     grpc::ServerBuilder builder;
-    builder.AddListeningPort(
-        options.address,
-        options.credentials ? options.credentials : grpc::InsecureServerCredentials(), &port_);
+    auto acceptor = builder.experimental().AddExternalConnectionAcceptor(
+        grpc::ServerBuilder::experimental_type::ExternalConnectionType::FROM_FD,
+        options.credentials ? options.credentials : grpc::InsecureServerCredentials());
     builder.RegisterService(&service_);
     builder.SetMaxReceiveMessageSize(kMaxRequestBytes);
-    // A second server on a busy port must fail, not share it.
-    builder.AddChannelArgument(GRPC_ARG_ALLOW_REUSEPORT, 0);
-    // Find connections whose peer vanished without closing them.
-    builder.AddChannelArgument(GRPC_ARG_KEEPALIVE_TIME_MS, 20000);
-    builder.AddChannelArgument(GRPC_ARG_KEEPALIVE_TIMEOUT_MS, 10000);
+    grpc::ResourceQuota quota("velorin-server");
+    quota.Resize(kMemoryQuotaBytes);
+    builder.SetResourceQuota(quota);
+    builder.AddChannelArgument(GRPC_ARG_MAX_CONCURRENT_STREAMS, kMaxStreamsPerConnection);
+    builder.AddChannelArgument(GRPC_ARG_MAX_METADATA_SIZE, kMaxRequestBytes);
+    // Find connections whose peer vanished or stopped reading.
+    builder.AddChannelArgument(GRPC_ARG_KEEPALIVE_TIME_MS, kKeepaliveTimeMs);
+    builder.AddChannelArgument(GRPC_ARG_KEEPALIVE_TIMEOUT_MS, kKeepaliveTimeoutMs);
+    builder.AddChannelArgument(GRPC_ARG_SERVER_HANDSHAKE_TIMEOUT_MS, kHandshakeTimeoutMs);
     server_ = builder.BuildAndStart();
-    if (!server_ || port_ == 0) {
-        throw std::runtime_error(fmt::format("could not listen on {}", options.address));
+    if (!server_) {
+        throw std::runtime_error(fmt::format("could not serve on {}", options.address));
     }
+    server_->GetHealthCheckService()->SetServingStatus(true);
+    listener_.Start(std::move(acceptor));
     Tick();
     if (options.tick_automatically) {
         ticker_ = std::thread([this, rate = world.rules().tick_rate()] { TickLoop(rate); });
@@ -69,7 +103,11 @@ GameServer::~GameServer() {
 }
 
 int GameServer::Port() const {
-    return port_;
+    return listener_.Port();
+}
+
+int GameServer::MostConnections() const {
+    return listener_.MostConnections();
 }
 
 void GameServer::Tick() {
@@ -91,10 +129,17 @@ void GameServer::TickLoop(double tick_rate) {
     const auto period = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
         std::chrono::duration<double>(1.0 / tick_rate));
     auto next = std::chrono::steady_clock::now();
+    auto next_trim = next + kTrimEvery;
     std::unique_lock<std::mutex> lock(stop_mutex_);
     while (!stopping_) {
         lock.unlock();
         Tick();
+        if (std::chrono::steady_clock::now() >= next_trim) {
+            // Memory freed after a burst (a client that piled up calls) goes back
+            // to the system instead of staying with the allocator.
+            malloc_trim(0);
+            next_trim = std::chrono::steady_clock::now() + kTrimEvery;
+        }
         lock.lock();
         next += period;
         // A late tick does not make the next ones come in a burst.
@@ -112,13 +157,16 @@ void GameServer::Stop() {
         stopping_ = true;
         stopped_ = true;
     }
+    server_->GetHealthCheckService()->SetServingStatus(false);
+    world_.With([](GameWorld& w) { w.StopTakingCharacters(); });
     stop_changed_.notify_all();
     if (ticker_.joinable()) {
         ticker_.join();
     }
+    listener_.Stop();
     hub_.Close({grpc::StatusCode::UNAVAILABLE, "the server is stopping"});
+    hub_.WaitUntilEmpty(kStreamsEndWithin);
     server_->Shutdown(std::chrono::system_clock::now() + kShutdownGrace);
-    hub_.WaitUntilEmpty(std::chrono::seconds(5));
     server_->Wait();
 }
 

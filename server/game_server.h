@@ -13,6 +13,7 @@
 #include <grpcpp/server.h>
 #include <spdlog/logger.h>
 
+#include "server/connection_listener.h"
 #include "server/game_service.h"
 #include "server/shared_world.h"
 #include "server/snapshot_hub.h"
@@ -34,9 +35,16 @@ struct GameServerOptions {
     std::uint64_t seed = 0;
 };
 
-// A running game server: the world, the gRPC service on its address and, unless
-// told otherwise, the thread that advances the world rules.tick_rate times a
-// second, building one snapshot per tick that every update stream shares.
+// A running game server: the world, the gRPC service on its address with the
+// standard health service (grpc.health.v1.Health: SERVING while the world
+// runs, NOT_SERVING once it stops) and, unless told otherwise, the thread that
+// advances the world rules.tick_rate times a second, building one snapshot per
+// tick that every update stream shares.
+//
+// What one connection can make the server hold is bounded: the streams it may
+// open at once (kMaxStreamsPerConnection), the memory of all calls (a resource
+// quota of kMemoryQuotaBytes, beyond which gRPC cancels calls), the requests'
+// size, and the connections themselves (ConnectionListener).
 class GameServer {
   public:
     // Listens at once; throws std::runtime_error when the world file is not
@@ -50,8 +58,12 @@ class GameServer {
     int Port() const;
     // Advances the world to the clock's time and publishes its snapshot.
     void Tick();
-    // Ends every update stream, stops serving and ticking. Idempotent.
+    // Stops gracefully, within a few seconds: the health service says
+    // NOT_SERVING, no new character is made, every update stream ends with
+    // "the server is stopping", then serving and ticking stop. Idempotent.
     void Stop();
+    // Connections served at once at most.
+    int MostConnections() const;
 
     // Runs work(GameWorld&) under the world's lock.
     template <typename Work>
@@ -66,12 +78,13 @@ class GameServer {
   private:
     void TickLoop(double tick_rate);
 
+    std::shared_ptr<spdlog::logger> logger_;
     std::function<double()> clock_;
     SharedWorld world_;
     SnapshotHub hub_;
     GameService service_;
+    ConnectionListener listener_;
     std::unique_ptr<grpc::Server> server_;
-    int port_ = 0;
     mutable std::mutex tick_mutex_;
     std::uint64_t snapshots_built_ = 0;
     mutable std::mutex stop_mutex_;

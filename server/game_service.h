@@ -1,8 +1,10 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "proto/velorin_service.grpc.pb.h"
+#include "server/connection_calls.h"
 #include "server/shared_world.h"
 #include "server/snapshot_hub.h"
 
@@ -18,11 +20,18 @@ using GameServiceBase = proto::VelorinService::WithRawCallbackMethod_Update<
 
 // proto.VelorinService over the shared world. A caller is known by its
 // connection (the gRPC peer): only the connection that made a character may
-// report it.
+// report it, and one connection that has more calls in flight than a player
+// needs is cut off.
 class GameService final : public GameServiceBase {
   public:
-    // clock gives the server time in seconds.
-    GameService(SharedWorld& world, SnapshotHub& hub, std::function<double()> clock);
+    // Cuts off a connection, known by its gRPC peer.
+    using CutOff = std::function<void(const std::string&)>;
+
+    // clock gives the server time in seconds; cut_off is called for a connection
+    // that has more unary calls in flight than any player needs (a client that
+    // never reads its answers).
+    GameService(SharedWorld& world, SnapshotHub& hub, std::function<double()> clock,
+                CutOff cut_off = {});
 
     // The synchronous forms stay declared in the bases; gRPC never calls them.
     using GameServiceBase::CreateCharacter;
@@ -47,6 +56,8 @@ class GameService final : public GameServiceBase {
     SnapshotHub& hub_;
     std::function<double()> clock_;
     const proto::PlayerParameter player_parameter_;
+    ConnectionCalls calls_;
+    CutOff cut_off_;
 };
 
 }  // namespace velorin::server

@@ -5,8 +5,8 @@
 
 #include <fmt/core.h>
 
-#include "client/physics.h"
-#include "client/vector_math.h"
+#include "client/network/physics.h"
+#include "client/network/vector_math.h"
 #include "server/character_name.h"
 #include "server/report_check.h"
 #include "server/world_file.h"
@@ -21,14 +21,22 @@ constexpr double kMaxPhysicsStep = 0.1;
 // A report on the ground at this share of boost_speed or faster is boosting.
 constexpr double kBoostSpeedShare = 0.95;
 
+bool IsFinite(const proto::Vector3& v) {
+    return std::isfinite(v.x()) && std::isfinite(v.y()) && std::isfinite(v.z());
+}
+
+bool IsFiniteBody(const proto::Character& c) {
+    return IsFinite(c.physic().position()) && IsFinite(c.physic().position_dt()) &&
+           IsFinite(c.normal()) && IsFinite(c.g_force());
+}
+
 bool Touch(const proto::Physic& a, const proto::Physic& b, double tolerance) {
     return Length(a.position() - b.position()) < a.radius() + b.radius() + tolerance;
 }
 
 }  // namespace
 
-GameWorld::GameWorld(WorldFile file, std::shared_ptr<spdlog::logger> logger, std::uint64_t seed)
-    : file_(std::move(file)), logger_(std::move(logger)), random_(seed) {
+GameWorld::GameWorld(WorldFile file, std::uint64_t seed) : file_(std::move(file)), random_(seed) {
     CheckWorldFile(file_);
     time_ = file_.world().time();
     for (const auto& element : file_.world().elements()) {
@@ -92,6 +100,9 @@ bool GameWorld::IsElementName(const std::string& name) const {
 
 grpc::Status GameWorld::CreateCharacter(const proto::CreateCharacterRequest& request,
                                         const std::string& owner, double now) {
+    if (!taking_characters_) {
+        return {grpc::StatusCode::UNAVAILABLE, "the server is stopping"};
+    }
     const std::string& name = request.name();
     if (auto problem = CheckNewCharacter(name, request.color(), file_.rules().max_name_length())) {
         return {grpc::StatusCode::INVALID_ARGUMENT, *problem};
@@ -108,6 +119,14 @@ grpc::Status GameWorld::CreateCharacter(const proto::CreateCharacterRequest& req
         players_.size() >= static_cast<std::size_t>(file_.rules().max_characters())) {
         return {grpc::StatusCode::RESOURCE_EXHAUSTED,
                 fmt::format("the world is full ({} characters)", players_.size())};
+    }
+    // A dead character replaced under its own name frees its place.
+    const auto owned = std::count_if(players_.begin(), players_.end(), [&](const auto& entry) {
+        return entry.second.owner == owner && entry.first != name;
+    });
+    if (owned >= file_.rules().max_characters_per_connection()) {
+        return {grpc::StatusCode::RESOURCE_EXHAUSTED,
+                fmt::format("this connection has {} characters already", owned)};
     }
     const proto::PlayerParameter& rules = GetPlayerParameter();
     Player player;
@@ -128,10 +147,10 @@ grpc::Status GameWorld::CreateCharacter(const proto::CreateCharacterRequest& req
     boost.set_special_state_enum(proto::SPECIAL_STATE_WAIT);
     boost.set_counter(0.0);
     player.anchor = character.physic().position();
-    player.anchor_time = now;
+    player.allowance = MotionAllowance::Fresh(file_.rules(), now);
     players_.insert_or_assign(name, std::move(player));
     ++statistics_.joins;
-    logger_->info("join: {} from {}", name, owner);
+    Log(fmt::format("join: {} from {}", name, owner));
     return grpc::Status::OK;
 }
 
@@ -155,10 +174,9 @@ grpc::Status GameWorld::Report(const proto::ReportInGameRequest& report, const s
         return grpc::Status::OK;
     }
     proto::Physic& physic = *player.character.mutable_physic();
-    const auto refusal = CheckReportedMotion(report.physic(), player.anchor,
-                                             now - player.anchor_time, file_.rules());
+    const auto refusal = CheckReportedMotion(report.physic(), player.anchor, ground_,
+                                             player.allowance, now, file_.rules());
     if (refusal) {
-        logger_->debug("report of {} refused: {}", report.name(), *refusal);
         ++statistics_.refused_reports;
         player.loading = true;
         player.character.set_status_enum(proto::STATUS_LOADING);
@@ -169,7 +187,6 @@ grpc::Status GameWorld::Report(const proto::ReportInGameRequest& report, const s
         player.loading = false;
         player.anchor = physic.position();
     }
-    player.anchor_time = now;
     if (IsBoosting(report, refusal.has_value())) {
         StartBoost(player);
     }
@@ -243,7 +260,7 @@ void GameWorld::Kill(Player& player, double now, const std::string& cause) {
     player.character.set_status_enum(proto::STATUS_DEAD);
     *player.character.mutable_physic()->mutable_position_dt() = proto::Vector3{};
     ++statistics_.deaths;
-    logger_->info("death: {} ({})", player.character.name(), cause);
+    Log(fmt::format("death: {} ({})", player.character.name(), cause));
 }
 
 void GameWorld::StepBoost(proto::SpecialEffectParameter& boost, double dt) const {
@@ -266,6 +283,7 @@ void GameWorld::StepBoost(proto::SpecialEffectParameter& boost, double dt) const
 void GameWorld::StepPhysics(Player& player, double dt) const {
     proto::Character& character = player.character;
     proto::Physic& physic = *character.mutable_physic();
+    const proto::Vector3 position = physic.position();
     proto::Vector3 force;
     for (const auto& ground : ground_) {
         force = force + Gravity(ground.physic(), physic);
@@ -279,6 +297,17 @@ void GameWorld::StepPhysics(Player& player, double dt) const {
     bool on_ground = false;
     for (const auto& ground : ground_) {
         on_ground |= Collide(physic, ground) == proto::STATUS_ON_GROUND;
+    }
+    if (!IsFiniteBody(character)) {
+        // Only a body at a ground element's centre gets here (gravity and contact
+        // have no direction there), and reports never put one there: stay put.
+        *physic.mutable_position() = position;
+        *physic.mutable_position_dt() = proto::Vector3{};
+        *character.mutable_g_force() = proto::Vector3{};
+        *character.mutable_normal() = Normalize(position - earth_.physic().position());
+        if (!IsFiniteBody(character)) {
+            *character.mutable_normal() = MakeVector3(0, 1, 0);
+        }
     }
     if (player.loading) {
         character.set_status_enum(proto::STATUS_LOADING);
@@ -300,7 +329,7 @@ void GameWorld::Step(double now) {
         }
         if (now - player.last_report > rules.disconnection_timeout()) {
             ++statistics_.leaves;
-            logger_->info("leave: {} (no report for {} s)", it->first, now - player.last_report);
+            Log(fmt::format("leave: {} (no report for {} s)", it->first, now - player.last_report));
             it = players_.erase(it);
             continue;
         }
@@ -316,7 +345,7 @@ void GameWorld::Step(double now) {
             player.life = Life::kVictorious;
             player.ended_at = now;
             ++statistics_.victories;
-            logger_->info("victory: {} (mass {:g})", it->first, mass);
+            Log(fmt::format("victory: {} (mass {:g})", it->first, mass));
         }
         ++it;
     }
@@ -325,6 +354,10 @@ void GameWorld::Step(double now) {
             PlaceFood(food);
         }
     }
+}
+
+void GameWorld::StopTakingCharacters() {
+    taking_characters_ = false;
 }
 
 void GameWorld::FillSnapshot(proto::UpdateResponse& snapshot) const {
@@ -372,6 +405,28 @@ std::size_t GameWorld::CharacterCount() const {
 
 const WorldStatistics& GameWorld::GetStatistics() const {
     return statistics_;
+}
+
+void GameWorld::Log(std::string text) {
+    // Nobody may take the lines (a world without a server): keep a bounded few.
+    constexpr std::size_t kMostWaitingLines = 4096;
+    if (log_.size() >= kMostWaitingLines) {
+        ++log_dropped_;
+        return;
+    }
+    log_.push_back({spdlog::level::info, std::move(text)});
+}
+
+std::vector<WorldLogLine> GameWorld::TakeLog() {
+    std::vector<WorldLogLine> lines;
+    lines.swap(log_);
+    if (log_dropped_ > 0) {
+        lines.push_back(
+            {spdlog::level::warn,
+             fmt::format("{} world log lines were dropped: nobody took them", log_dropped_)});
+        log_dropped_ = 0;
+    }
+    return lines;
 }
 
 }  // namespace velorin::server

@@ -9,12 +9,19 @@
 #include <vector>
 
 #include <grpcpp/support/status.h>
-#include <spdlog/logger.h>
+#include <spdlog/common.h>
 
 #include "proto/velorin_service.pb.h"
+#include "server/report_check.h"
 #include "server/world_file.pb.h"
 
 namespace velorin::server {
+
+// A line for the server's log about something that happened in the world.
+struct WorldLogLine {
+    spdlog::level::level_enum level = spdlog::level::info;
+    std::string text;
+};
 
 // What has happened in a world since it began.
 struct WorldStatistics {
@@ -40,9 +47,11 @@ struct WorldStatistics {
 // - Between reports the server moves every living character itself: gravity of
 //   the ground elements, then ground contact, as clients predict it.
 // - A report's position and velocity replace the server's copy when plausible
-//   (CheckReportedMotion); otherwise the server keeps its copy and sends it with
+//   (CheckReportedMotion: the distance allowed grows with time, not with the
+//   number of reports); otherwise the server keeps its copy and sends it with
 //   STATUS_LOADING again. Mass and radius never come from a report, and only the
-//   player who made a character may report it.
+//   player who made a character may report it. No step of the server's own
+//   physics leaves a body that is not finite.
 // - A reported hit is eaten only when the spheres touch on the server (within
 //   rules.contact_tolerance): a food element, or a living character not heavier
 //   than the eater, which dies. A bite adds min(its mass, max_upgrade_grow) to the
@@ -60,7 +69,7 @@ struct WorldStatistics {
 class GameWorld {
   public:
     // Throws std::runtime_error when the file does not pass CheckWorldFile.
-    GameWorld(WorldFile file, std::shared_ptr<spdlog::logger> logger, std::uint64_t seed);
+    GameWorld(WorldFile file, std::uint64_t seed);
 
     const proto::PlayerParameter& GetPlayerParameter() const;
     const ServerRules& GetRules() const;
@@ -79,6 +88,8 @@ class GameWorld {
                         double now);
     // Advances the world to now.
     void Step(double now);
+    // From now on CreateCharacter answers UNAVAILABLE: the server is stopping.
+    void StopTakingCharacters();
     // The snapshot clients receive: food first, then the ground (clients name the
     // first element they touch, and the ground is always touched), then characters.
     void FillSnapshot(proto::UpdateResponse& snapshot) const;
@@ -88,6 +99,9 @@ class GameWorld {
     std::optional<proto::Element> FindElement(const std::string& name) const;
     std::size_t CharacterCount() const;
     const WorldStatistics& GetStatistics() const;
+    // The log lines of joins, deaths, victories and leaves since the last call.
+    // They wait here so that whoever holds the world's lock never writes a log.
+    std::vector<WorldLogLine> TakeLog();
 
   private:
     enum class Life { kAlive, kDead, kVictorious };
@@ -98,9 +112,10 @@ class GameWorld {
         Life life = Life::kAlive;
         double ended_at = 0.0;
         double last_report = 0.0;
-        // Where the server last placed the character or accepted a report, and when.
+        // Where the server last placed the character or accepted a report, and
+        // how far its reports may still move it from there.
         proto::Vector3 anchor;
-        double anchor_time = 0.0;
+        MotionAllowance allowance;
         // Sent as STATUS_LOADING until a report is accepted.
         bool loading = true;
         double growth_to_come = 0.0;
@@ -123,9 +138,9 @@ class GameWorld {
     void SetMass(Player& player, double mass) const;
     void Kill(Player& player, double now, const std::string& cause);
     bool IsElementName(const std::string& name) const;
+    void Log(std::string text);
 
     WorldFile file_;
-    std::shared_ptr<spdlog::logger> logger_;
     std::mt19937_64 random_;
     std::vector<proto::Element> ground_;
     proto::Element earth_;
@@ -134,6 +149,9 @@ class GameWorld {
     std::map<std::string, Player, std::less<>> players_;
     double time_ = 0.0;
     WorldStatistics statistics_;
+    bool taking_characters_ = true;
+    std::vector<WorldLogLine> log_;
+    std::uint64_t log_dropped_ = 0;
 };
 
 }  // namespace velorin::server

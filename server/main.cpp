@@ -1,19 +1,27 @@
 // velorin-server: serves one game world to the Velorin clients until SIGINT or
-// SIGTERM.
+// SIGTERM, then stops gracefully within a bounded time.
 #include <pthread.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <iostream>
+#include <mutex>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include <spdlog/sinks/stdout_sinks.h>
 #include <spdlog/spdlog.h>
 
 #include "server/game_server.h"
+#include "server/library_logs.h"
+#include "server/queued_log_sink.h"
 #include "server/server_files.h"
 #include "server/server_options.h"
 #include "server/world_file.h"
@@ -23,15 +31,10 @@ namespace {
 using namespace velorin::server;
 
 constexpr char kTlsHint[] = " (scripts/make-certs.sh makes one; --insecure serves without TLS)";
-
-std::shared_ptr<spdlog::logger> MakeLogger() {
-    auto logger = std::make_shared<spdlog::logger>(
-        "velorin-server", std::make_shared<spdlog::sinks::stdout_sink_mt>());
-    logger->set_pattern("[%Y-%m-%d %H:%M:%S.%e] [%l] %v");
-    // Lines reach a log file or a pipe as they happen.
-    logger->flush_on(spdlog::level::info);
-    return logger;
-}
+// A stop that takes longer than this (it never should) ends the process anyway.
+constexpr auto kStopLimit = std::chrono::seconds(10);
+// What the log may still take to write its last lines on the way out.
+constexpr auto kLastLinesLimit = std::chrono::milliseconds(500);
 
 // The address with the port the server really got (the one asked for may be 0).
 std::string BoundAddress(const std::string& address, int port) {
@@ -40,8 +43,36 @@ std::string BoundAddress(const std::string& address, int port) {
            std::to_string(port);
 }
 
-int Serve(const ServerOptions& options, const sigset_t& stop_signals) {
-    const auto logger = MakeLogger();
+// Ends the process when the stop has not finished within kStopLimit.
+class StopWatchdog {
+  public:
+    StopWatchdog(std::shared_ptr<spdlog::logger> logger, QueuedLogSink& sink)
+        : thread_([this, logger, &sink] {
+              std::unique_lock<std::mutex> lock(mutex_);
+              if (!done_changed_.wait_for(lock, kStopLimit, [this] { return done_; })) {
+                  logger->error("did not stop within {} s; exiting", kStopLimit.count());
+                  sink.Close(kLastLinesLimit);
+                  std::_Exit(1);
+              }
+          }) {}
+    ~StopWatchdog() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            done_ = true;
+        }
+        done_changed_.notify_all();
+        thread_.join();
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable done_changed_;
+    bool done_ = false;
+    std::thread thread_;
+};
+
+int Serve(const ServerOptions& options, const sigset_t& stop_signals,
+          const std::shared_ptr<spdlog::logger>& logger, QueuedLogSink& sink) {
     const auto world_path = ResolveServerFile(options.world_file, kDefaultWorldFile, "world file");
     WorldFile world = LoadWorldFile(world_path);
     GameServerOptions server_options;
@@ -53,20 +84,26 @@ int Serve(const ServerOptions& options, const sigset_t& stop_signals) {
             ResolveServerFile(options.key_file, kDefaultKeyFile, "TLS private key", kTlsHint);
         server_options.credentials = MakeServerCredentials(certificate, key);
     }
-    int food = 0;
+    std::int64_t food = 0;
     for (const auto& kind : world.food().kinds()) {
         food += kind.count();
     }
     const int ground = world.world().elements_size();
     GameServer server(std::move(world), server_options, logger);
-    logger->info("listening on {} ({}), world {}: {} ground elements, {} food elements",
-                 BoundAddress(options.address, server.Port()),
-                 options.insecure ? "insecure" : "TLS", world_path.string(), ground, food);
+    logger->info(
+        "listening on {} ({}), world {}: {} ground elements, {} food elements; at most {} "
+        "connections",
+        BoundAddress(options.address, server.Port()), options.insecure ? "insecure" : "TLS",
+        world_path.string(), ground, food, server.MostConnections());
     int signal = 0;
     sigwait(&stop_signals, &signal);
-    logger->info("stopping on {}", strsignal(signal));
+    const auto stopping = std::chrono::steady_clock::now();
+    const StopWatchdog watchdog(logger, sink);
+    logger->info("stopping on {}: no new characters, every update stream ends", strsignal(signal));
     server.Stop();
-    logger->info("stopped");
+    logger->info(
+        "stopped in {:.1f} s",
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - stopping).count());
     return 0;
 }
 
@@ -74,12 +111,14 @@ int Serve(const ServerOptions& options, const sigset_t& stop_signals) {
 
 int main(int argc, char** argv) {
     // Every thread the server starts inherits this mask, so the stop signals reach
-    // only the sigwait below.
+    // only the sigwait below. A reader that goes away is an error to write, not
+    // the end of the server.
     sigset_t stop_signals;
     sigemptyset(&stop_signals);
     sigaddset(&stop_signals, SIGINT);
     sigaddset(&stop_signals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
 
     ServerOptions options;
     try {
@@ -92,10 +131,21 @@ int main(int argc, char** argv) {
         std::cout << ServerUsage();
         return 0;
     }
+    RaiseDescriptorLimit();
+    // The log never holds up the game: it writes standard output from a thread
+    // of its own, and drops (and counts) what the output does not take.
+    auto sink = std::make_shared<QueuedLogSink>(STDOUT_FILENO);
+    auto logger = std::make_shared<spdlog::logger>("velorin-server", sink);
+    logger->set_pattern("[%Y-%m-%d %H:%M:%S.%e] [%l] %v");
+    RouteLibraryLogs(logger);
+    int code = 1;
     try {
-        return Serve(options, stop_signals);
+        code = Serve(options, stop_signals, logger, *sink);
     } catch (const std::exception& error) {
+        sink->Close(kLastLinesLimit);
         std::cerr << "velorin-server: " << error.what() << "\n";
         return 1;
     }
+    sink->Close(kLastLinesLimit);
+    return code;
 }

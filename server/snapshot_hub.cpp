@@ -4,7 +4,8 @@
 
 namespace velorin::server {
 
-SnapshotHub::SnapshotHub(std::size_t max_streams) : max_streams_(max_streams) {}
+SnapshotHub::SnapshotHub(std::size_t max_streams, std::size_t max_per_connection)
+    : max_streams_(max_streams), max_per_connection_(max_per_connection) {}
 
 void SnapshotHub::Publish(std::shared_ptr<const Snapshot> snapshot) {
     {
@@ -14,7 +15,7 @@ void SnapshotHub::Publish(std::shared_ptr<const Snapshot> snapshot) {
     // Under the set's lock, so that no stream is deleted while it is woken; gRPC
     // never runs a write reactor's OnDone inside StartWrite or Finish.
     std::lock_guard<std::mutex> lock(streams_mutex_);
-    for (SnapshotStream* stream : streams_) {
+    for (const auto& [stream, connection] : streams_) {
         stream->Wake();
     }
 }
@@ -24,7 +25,8 @@ std::shared_ptr<const Snapshot> SnapshotHub::Latest() const {
     return latest_;
 }
 
-std::optional<grpc::Status> SnapshotHub::Attach(SnapshotStream* stream) {
+std::optional<grpc::Status> SnapshotHub::Attach(SnapshotStream* stream,
+                                                const std::string& connection) {
     std::lock_guard<std::mutex> lock(streams_mutex_);
     if (closed_) {
         return close_status_;
@@ -32,13 +34,26 @@ std::optional<grpc::Status> SnapshotHub::Attach(SnapshotStream* stream) {
     if (streams_.size() >= max_streams_) {
         return grpc::Status(grpc::StatusCode::RESOURCE_EXHAUSTED, "too many update streams");
     }
-    streams_.insert(stream);
+    std::size_t& count = per_connection_[connection];
+    if (count >= max_per_connection_) {
+        return grpc::Status(grpc::StatusCode::RESOURCE_EXHAUSTED,
+                            "too many update streams on this connection");
+    }
+    ++count;
+    streams_.emplace(stream, connection);
     return std::nullopt;
 }
 
 void SnapshotHub::Detach(SnapshotStream* stream) {
     std::lock_guard<std::mutex> lock(streams_mutex_);
-    streams_.erase(stream);
+    const auto found = streams_.find(stream);
+    if (found != streams_.end()) {
+        const auto count = per_connection_.find(found->second);
+        if (--count->second == 0) {
+            per_connection_.erase(count);
+        }
+        streams_.erase(found);
+    }
     streams_changed_.notify_all();
 }
 
@@ -46,7 +61,7 @@ void SnapshotHub::Close(const grpc::Status& status) {
     std::lock_guard<std::mutex> lock(streams_mutex_);
     closed_ = true;
     close_status_ = status;
-    for (SnapshotStream* stream : streams_) {
+    for (const auto& [stream, connection] : streams_) {
         stream->End(status);
     }
 }
@@ -64,7 +79,7 @@ std::size_t SnapshotHub::StreamCount() const {
 std::map<const SnapshotStream*, std::uint64_t> SnapshotHub::DeliveredCounts() const {
     std::lock_guard<std::mutex> lock(streams_mutex_);
     std::map<const SnapshotStream*, std::uint64_t> counts;
-    for (const SnapshotStream* stream : streams_) {
+    for (const auto& [stream, connection] : streams_) {
         counts.emplace(stream, stream->Delivered());
     }
     return counts;

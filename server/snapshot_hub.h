@@ -7,7 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <set>
+#include <string>
 
 #include <grpcpp/support/byte_buffer.h>
 #include <grpcpp/support/status.h>
@@ -29,16 +29,18 @@ struct Snapshot {
 // Locks: the stream set, then a stream's own lock, then the newest snapshot's.
 class SnapshotHub {
   public:
-    explicit SnapshotHub(std::size_t max_streams);
+    // At most max_streams streams in all, and max_per_connection from one
+    // connection.
+    SnapshotHub(std::size_t max_streams, std::size_t max_per_connection);
     SnapshotHub(const SnapshotHub&) = delete;
     SnapshotHub& operator=(const SnapshotHub&) = delete;
 
     void Publish(std::shared_ptr<const Snapshot> snapshot);
     std::shared_ptr<const Snapshot> Latest() const;
 
-    // Adds a stream; the status to end it with instead when the hub is closed or
-    // holds max_streams already.
-    std::optional<grpc::Status> Attach(SnapshotStream* stream);
+    // Adds a stream of a connection (the gRPC peer); the status to end it with
+    // instead when the hub is closed or holds as many streams as it may.
+    std::optional<grpc::Status> Attach(SnapshotStream* stream, const std::string& connection);
     void Detach(SnapshotStream* stream);
     // Ends every stream with status and refuses new ones.
     void Close(const grpc::Status& status);
@@ -51,9 +53,12 @@ class SnapshotHub {
 
   private:
     const std::size_t max_streams_;
+    const std::size_t max_per_connection_;
     mutable std::mutex streams_mutex_;
     std::condition_variable streams_changed_;
-    std::set<SnapshotStream*> streams_;
+    // Each stream with its connection, and the number of streams by connection.
+    std::map<SnapshotStream*, std::string> streams_;
+    std::map<std::string, std::size_t, std::less<>> per_connection_;
     bool closed_ = false;
     std::optional<grpc::Status> close_status_;
     mutable std::mutex latest_mutex_;

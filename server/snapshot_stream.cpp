@@ -5,12 +5,13 @@
 
 namespace velorin::server {
 
-SnapshotStream::SnapshotStream(SnapshotHub& hub) : hub_(hub) {
+SnapshotStream::SnapshotStream(SnapshotHub& hub, std::string connection)
+    : hub_(hub), connection_(std::move(connection)) {
     MarkHandedOver(this);
 }
 
 void SnapshotStream::Start() {
-    if (const auto refusal = hub_.Attach(this)) {
+    if (const auto refusal = hub_.Attach(this, connection_)) {
         End(*refusal);
         return;
     }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 
 #include <grpcpp/support/byte_buffer.h>
 #include <grpcpp/support/server_callback.h>
@@ -19,7 +20,8 @@ struct Snapshot;
 // Owned by gRPC; deletes itself when the call is over.
 class SnapshotStream final : public grpc::ServerWriteReactor<grpc::ByteBuffer> {
   public:
-    explicit SnapshotStream(SnapshotHub& hub);
+    // connection: the client's connection (the gRPC peer).
+    SnapshotStream(SnapshotHub& hub, std::string connection);
 
     // Joins the hub and sends the newest snapshot; ends the call when the hub
     // refuses the stream.
@@ -40,6 +42,7 @@ class SnapshotStream final : public grpc::ServerWriteReactor<grpc::ByteBuffer> {
     void Pump();
 
     SnapshotHub& hub_;
+    const std::string connection_;
     std::mutex mutex_;
     bool attached_ = false;
     bool writing_ = false;

@@ -37,6 +37,11 @@ ModalCharacter::ModalCharacter(const std::string& name, CharacterRecord& record,
 }
 
 bool ModalCharacter::DrawCallback() {
+    if (!notice_.empty()) {
+        ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(1.0f, 0.75f, 0.35f, 1.0f));
+        ImGui::TextUnformatted(notice_.c_str());
+        ImGui::PopStyleColor();
+    }
     BlankFreeTextField("Name", buffer_, record_->name);
     for (std::size_t index = 0; index < colors_.size(); ++index) {
         if (index > 0) ImGui::SameLine();

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "client/modal/modal_window.h"
@@ -20,12 +21,17 @@ class ModalCharacter : public ModalWindow {
     ModalCharacter(const std::string& name, CharacterRecord& record,
                    const std::vector<proto::ColorParameter>& colors);
 
+    // A line above the name field saying why the dialog is asking again
+    // (a refused name, a server that did not answer); none when empty.
+    void SetNotice(std::string notice) { notice_ = std::move(notice); }
+
     bool DrawCallback() override;
 
   private:
     std::array<char, 64> buffer_{};
     CharacterRecord* record_;
     std::vector<proto::ColorParameter> colors_;
+    std::string notice_;
 };
 
 }  // namespace velorin::modal

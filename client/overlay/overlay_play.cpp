@@ -1,10 +1,12 @@
 #include "client/overlay/overlay_play.h"
 
 #include <array>
+#include <string>
 #include <utility>
 
 #include <fmt/format.h>
 
+#include "client/overlay/leaders.h"
 #include "client/overlay/nearby_characters.h"
 #include "engine/logger.h"
 
@@ -14,6 +16,8 @@ namespace {
 
 // Entries 0 to 10; the eleventh reads "and more..." when there are more.
 constexpr int kEntries = 11;
+// The leaderboard's rows.
+constexpr int kLeaders = 10;
 
 // The variable names of one entry, made once.
 struct EntryNames {
@@ -37,6 +41,33 @@ const std::array<EntryNames, kEntries>& Entries() {
     return entries;
 }
 
+struct LeaderNames {
+    std::string name;
+    std::string rank;
+    std::string rank_text;
+    std::string mass;
+    std::string own;
+    std::array<std::string, 3> colour;
+};
+
+const std::array<LeaderNames, kLeaders>& LeaderEntries() {
+    static const std::array<LeaderNames, kLeaders> entries = [] {
+        std::array<LeaderNames, kLeaders> made;
+        for (int i = 0; i < kLeaders; ++i) {
+            made[i] = {
+                fmt::format("leader[{}].name", i),
+                fmt::format("leader[{}].rank", i),
+                fmt::format("{}", i + 1),
+                fmt::format("leader[{}].mass", i),
+                fmt::format("leader[{}].own", i),
+                {fmt::format("leader[{}].color[0]", i), fmt::format("leader[{}].color[1]", i),
+                 fmt::format("leader[{}].color[2]", i)}};
+        }
+        return made;
+    }();
+    return entries;
+}
+
 }  // namespace
 
 OverlayPlay::OverlayPlay(const std::string& name, const proto::ClientParameter& parameter,
@@ -45,6 +76,11 @@ OverlayPlay::OverlayPlay(const std::string& name, const proto::ClientParameter& 
 
 void OverlayPlay::SetCharacters(std::vector<proto::Character> characters) {
     characters_ = std::move(characters);
+}
+
+void OverlayPlay::SetWorldResolution(int percent, int frames_per_second) {
+    render_percent_ = std::to_string(percent);
+    frames_per_second_ = std::to_string(frames_per_second);
 }
 
 const proto::Character* OverlayPlay::FindPlayer() const {
@@ -64,9 +100,29 @@ void OverlayPlay::SetEntry(int entry, const std::string& name, double mass,
     Page().SetVariable(names.colour[2], colour.z());
 }
 
+void OverlayPlay::SetLeaders(const proto::Character& player) {
+    PageRenderer& page = Page();
+    const Leaders leaders = RankLeaders(characters_, player.name(), kLeaders);
+    int row = 0;
+    for (const proto::Character* leader : leaders.heaviest) {
+        const LeaderNames& names = LeaderEntries()[row++];
+        page.SetText(names.name, leader->name());
+        page.SetText(names.rank, names.rank_text);
+        page.SetVariable(names.mass, leader->physic().mass());
+        page.SetVariable(names.own, leader == &player ? 1.0 : 0.0);
+        page.SetVariable(names.colour[0], leader->color().x());
+        page.SetVariable(names.colour[1], leader->color().y());
+        page.SetVariable(names.colour[2], leader->color().z());
+    }
+    page.SetVariable("leader_count", row);
+    page.SetText("player_rank", std::to_string(leaders.player_rank));
+}
+
 bool OverlayPlay::DrawCallback() {
     PageRenderer& page = Page();
     page.SetText("character_name", character_name_);
+    page.SetText("render_percent", render_percent_);
+    page.SetText("frames_per_second", frames_per_second_);
     const proto::Character* player = character_name_.empty() ? nullptr : FindPlayer();
     if (player == nullptr) {
         vessa::Logger::GetInstance().GetLogger()->warn(
@@ -88,6 +144,7 @@ bool OverlayPlay::DrawCallback() {
         SetEntry(count++, character->name(), character->physic().mass(), character->color());
     }
     page.SetVariable("character_count", count);
+    SetLeaders(*player);
     return page.Draw();
 }
 

@@ -15,7 +15,12 @@ namespace velorin::overlay {
 // characters (NearbyCharacters), entries 0 to 10 "character[N].name",
 // "character[N].mass" and "character[N].color[0]" to "[2]", with
 // "character_count" entries. With more than eleven, entry 10 reads "and
-// more..." with mass and colour 0.
+// more..." with mass and colour 0. Of the leaderboard (RankLeaders), rows 0 to
+// 9 "leader[N].name", "leader[N].rank" (the row's place from 1, as text),
+// "leader[N].mass", "leader[N].own" (1 on the player's row, else 0) and
+// "leader[N].color[0]" to "[2]", with "leader_count" rows, and "player_rank",
+// the player's place among the living (text). And "render_percent" and
+// "frames_per_second" (SetWorldResolution).
 class OverlayPlay : public PageOverlay {
   public:
     OverlayPlay(const std::string& name, const proto::ClientParameter& parameter,
@@ -24,6 +29,9 @@ class OverlayPlay : public PageOverlay {
     // The play state's character and the world's characters, every frame.
     void SetCharacterName(const std::string& name) { character_name_ = name; }
     void SetCharacters(std::vector<proto::Character> characters);
+    // The world's resolution, as the page's "render_percent" (the drawn width
+    // over the window's, in percent) and "frames_per_second", both texts.
+    void SetWorldResolution(int percent, int frames_per_second);
 
     // Draws the page and returns true; without the player's character among
     // the characters, logs "No character name or player_character has no
@@ -32,10 +40,13 @@ class OverlayPlay : public PageOverlay {
 
   private:
     const proto::Character* FindPlayer() const;
+    void SetLeaders(const proto::Character& player);
     void SetEntry(int entry, const std::string& name, double mass, const proto::Vector3& colour);
 
     std::string character_name_;
     std::vector<proto::Character> characters_;
+    std::string render_percent_ = "100";
+    std::string frames_per_second_ = "0";
 };
 
 }  // namespace velorin::overlay

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <string>
 
-#include "client/audio.h"
+#include "client/audio/audio.h"
 #include "client/overlay/page_overlay.h"
 #include "proto/client_parameter.pb.h"
 

@@ -156,6 +156,10 @@ void PageRenderer::DrawText(const proto::PageElementText& text) {
     const ScopedFont font(fonts_, text.text_size_enum());
     std::string shown = variables_.ReplaceIndex(text.text());
     if (!text.no_replace()) shown = variables_.Replace(shown);
+    if (const auto display = page_.display_texts().find(shown);
+        display != page_.display_texts().end()) {
+        shown = display->second;
+    }
     const char* begin = shown.data();
     const char* end = begin + shown.size();
     const ImVec2 extent = ImGui::CalcTextSize(begin, end);

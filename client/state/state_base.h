@@ -4,9 +4,9 @@
 #include <memory>
 #include <string>
 
-#include "client/audio.h"
+#include "client/audio/audio.h"
+#include "client/network/velorin_client.h"
 #include "client/state/state_interface.h"
-#include "client/velorin_client.h"
 #include "engine/application.h"
 #include "engine/logger.h"
 #include "engine/opengl/gui/draw_gui_interface.h"

@@ -6,14 +6,14 @@
 
 #include <SDL.h>
 
-#include "client/clock.h"
-#include "client/control_step.h"
-#include "client/follow_camera.h"
+#include "client/network/clock.h"
+#include "client/network/vector_math.h"
+#include "client/play/control_step.h"
+#include "client/play/follow_camera.h"
+#include "client/play/world_view.h"
 #include "client/state/state_disconnected.h"
 #include "client/state/state_game_over.h"
 #include "client/state/state_machine.h"
-#include "client/vector_math.h"
-#include "client/world_view.h"
 
 namespace velorin::state {
 
@@ -34,6 +34,7 @@ StatePlay::StatePlay(vessa::common::Application& application, Audio& audio,
 
 void StatePlay::Enter(const proto::ClientParameter& parameter) {
     EnterCommon("Entered play state", proto::AUDIO_MUSIC_PLAY, parameter);
+    resolution_.emplace(parameter_);
     auto input = std::make_unique<InputAcquisition>();
     input_ = input.get();
     application_->GetWindow().SetInputInterface(std::move(input));
@@ -65,6 +66,9 @@ void StatePlay::FollowServerTime() {
 }
 
 void StatePlay::Update(StateMachine& machine) {
+    // The game holds the mouse while the game view shows; the windowed view
+    // (F1) frees it for its windows.
+    SDL_SetRelativeMouseMode(gui_->IsVisible() ? SDL_FALSE : SDL_TRUE);
     if (stats_ != nullptr) stats_->SetCharacters(world_->GetCharacters());
     const std::string name = client_->GetCharacterName();
     switch (world_->CheckMassChange(name)) {
@@ -109,7 +113,10 @@ void StatePlay::Update(StateMachine& machine) {
         level.GetProgramFromId(level.GetIdFromName(kWorldViewProgramName));
     program.Use();
     SetSphereUniforms(program, spheres);
-    SetRenderScaleUniform(program, level, device.GetSize());
+    const WorldResolutionShown resolution = resolution_->Apply(program, level, device.GetSize());
+    if (overlay_play_ != nullptr) {
+        overlay_play_->SetWorldResolution(resolution.percent, resolution.frames_per_second);
+    }
 
     if (own.name() != name) {
         Log("Character " + name + " not found");

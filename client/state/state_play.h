@@ -1,14 +1,16 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include <glm/vec3.hpp>
 
-#include "client/input_acquisition.h"
 #include "client/modal/modal_stats.h"
+#include "client/network/world_simulator.h"
 #include "client/overlay/overlay_play.h"
+#include "client/play/input_acquisition.h"
+#include "client/play/world_resolution.h"
 #include "client/state/state_base.h"
-#include "client/world_simulator.h"
 
 namespace velorin::state {
 
@@ -43,6 +45,8 @@ class StatePlay : public StateWithClient {
     modal::ModalStats* stats_ = nullptr;
     // Owned by the GUI plugin.
     overlay::OverlayPlay* overlay_play_ = nullptr;
+    // The world's resolution, following the frame time; made on entry.
+    std::optional<WorldResolution> resolution_;
 };
 
 }  // namespace velorin::state

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "client/clock.h"
+#include "client/network/clock.h"
 #include "client/state/state_base.h"
 
 namespace velorin::state {

@@ -1,11 +1,15 @@
 #include "engine/opengl/device.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 #include <GL/glew.h>
 #include <fmt/format.h>
+#include <glm/common.hpp>
 #include <glm/mat4x4.hpp>
 #include <glm/matrix.hpp>
 
@@ -15,6 +19,7 @@
 #include "engine/opengl/renderer.h"
 #include "engine/opengl/static_mesh.h"
 #include "engine/opengl/texture.h"
+#include "engine/opengl/texture_conversion.h"
 #include "engine/opengl/texture_cube_map.h"
 
 namespace vessa::opengl {
@@ -194,9 +199,24 @@ void Device::ScreenShot(const std::string& file) {
         throw std::runtime_error("no default texture.");
     }
     const TextureInterface& texture = level.GetTextureFromId(id);
-    file::Image image(texture.GetSize(), texture.GetPixelElementSize(),
-                      texture.GetPixelStructure());
     std::vector<std::uint8_t> pixels = texture.GetPixelsByte();
+    // Only the shown region holds the picture: the rows from the bottom and
+    // the columns from the left that it covers.
+    const glm::uvec2 size = texture.GetSize();
+    const glm::uvec2 shown =
+        glm::max(glm::uvec2(glm::round(glm::vec2(size) * ShownRegionOf(texture))), glm::uvec2(1));
+    if (shown != size) {
+        const std::size_t pixel = GetComponentsPerPixel(texture.GetPixelStructure());
+        std::vector<std::uint8_t> cropped;
+        cropped.reserve(std::size_t{shown.x} * shown.y * pixel);
+        for (std::uint32_t row = 0; row < shown.y; ++row) {
+            const auto start = pixels.begin() + static_cast<std::ptrdiff_t>(row * size.x * pixel);
+            cropped.insert(cropped.end(), start,
+                           start + static_cast<std::ptrdiff_t>(shown.x * pixel));
+        }
+        pixels = std::move(cropped);
+    }
+    file::Image image(shown, texture.GetPixelElementSize(), texture.GetPixelStructure());
     image.SetData(pixels.data());
     image.SaveImageFile(file);
 }

@@ -294,6 +294,10 @@ void Renderer::Display(double /*time*/) {
 
     DrawState draw_state(program, material, *logger_);
     program.Use(UniformWrapper());
+    if (program.HasUniform("display_region")) {
+        program.Uniform("display_region",
+                        ShownRegionOf(level_.GetTextureFromId(level_.GetDefaultTextureId())));
+    }
     BindInputTextures(level_, program, material, draw_state, true);
     // The screen shows the whole output texture, whatever viewport the last
     // pass of the frame (one stereo eye, one cube face) drew with.

@@ -1,5 +1,6 @@
 #include "engine/opengl/texture.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <stdexcept>
 
@@ -63,6 +64,17 @@ void Texture::Update(std::vector<std::uint8_t>&& pixels, glm::uvec2 size,
     ScopedBind bound(*this, 0);
     SetSize(size);
     UploadImage(GL_TEXTURE_2D, pixels.data());
+}
+
+void Texture::SetShownRegion(glm::vec2 region) {
+    // Not a number, zero or less shows the whole texture rather than nothing.
+    const auto fraction = [](float value) { return value > 0.0f ? std::min(value, 1.0f) : 1.0f; };
+    shown_region_ = {fraction(region.x), fraction(region.y)};
+}
+
+glm::vec2 ShownRegionOf(const TextureInterface& texture) {
+    const auto* two_dimensional = dynamic_cast<const Texture*>(&texture);
+    return two_dimensional != nullptr ? two_dimensional->GetShownRegion() : glm::vec2(1.0f);
 }
 
 }  // namespace vessa::opengl

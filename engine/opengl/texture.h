@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include <glm/vec2.hpp>
+
 #include "engine/opengl/texture_base.h"
 
 namespace vessa::opengl {
@@ -27,9 +29,23 @@ class Texture : public TextureBase {
     void Update(std::vector<std::uint8_t>&& pixels, glm::uvec2 size,
                 std::uint8_t bytes_per_pixel) override;
 
+    // The part of the texture that holds the picture, from its lower-left
+    // corner, in fractions of its width and height: a program may draw into
+    // part of its output (a lower resolution while frames are slow), and the
+    // screen and the GUI then show only that part, stretched. (1, 1), the whole
+    // texture, unless set; each fraction is kept within (0, 1].
+    void SetShownRegion(glm::vec2 region);
+    glm::vec2 GetShownRegion() const { return shown_region_; }
+
   private:
     template <typename T>
     std::vector<T> ReadPixels(GLenum gl_type, const std::string& message) const;
+
+    glm::vec2 shown_region_{1.0f, 1.0f};
 };
+
+// The shown region of a level texture: that of a two-dimensional OpenGL
+// texture, (1, 1) for any other.
+glm::vec2 ShownRegionOf(const TextureInterface& texture);
 
 }  // namespace vessa::opengl

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "client/physics.h"
-#include "client/vector_math.h"
+#include "client/network/physics.h"
+#include "client/network/vector_math.h"
 #include "engine/logger.h"
 #include "server/bot/bot_steering.h"
 

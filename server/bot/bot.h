@@ -5,9 +5,9 @@
 #include <random>
 #include <string>
 
-#include "client/control_step.h"
-#include "client/input_acquisition.h"
-#include "client/velorin_client.h"
+#include "client/network/velorin_client.h"
+#include "client/play/control_step.h"
+#include "client/play/input_acquisition.h"
 
 namespace velorin::bot {
 

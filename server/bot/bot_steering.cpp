@@ -2,8 +2,8 @@
 
 #include <limits>
 
-#include "client/physics.h"
-#include "client/vector_math.h"
+#include "client/network/physics.h"
+#include "client/network/vector_math.h"
 
 namespace velorin::bot {
 

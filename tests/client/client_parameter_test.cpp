@@ -156,16 +156,42 @@ TEST(ClientParameterFileTest, PagesDrawWithTheVariablesOfTheirOverlays) {
     EXPECT_TRUE(state.used.count("music_name"));
     EXPECT_TRUE(state.used.count("authors_name"));
     EXPECT_TRUE(state.used.count("state_text"));
+    // The states' own texts are internal names: the page says what each means
+    // to a player instead.
+    for (const char* internal : {"state title", "state server", "state play", "state death",
+                                 "state victory", "state disconnected"}) {
+        EXPECT_TRUE(parameter.overlay_state().display_texts().contains(internal)) << internal;
+    }
 
-    PageChecker play({"character_name", "player_character.name", "player_character.mass",
-                      "player_character.color[0]", "player_character.color[1]",
-                      "player_character.color[2]", "character[0].name", "character[0].mass",
-                      "character[0].color[0]", "character[0].color[1]", "character[0].color[2]",
-                      "character_count"});
+    PageChecker play({"character_name",
+                      "player_character.name",
+                      "player_character.mass",
+                      "player_character.color[0]",
+                      "player_character.color[1]",
+                      "player_character.color[2]",
+                      "character[0].name",
+                      "character[0].mass",
+                      "character[0].color[0]",
+                      "character[0].color[1]",
+                      "character[0].color[2]",
+                      "character_count",
+                      "leader[0].name",
+                      "leader[0].rank",
+                      "leader[0].mass",
+                      "leader[0].own",
+                      "leader[0].color[0]",
+                      "leader[0].color[1]",
+                      "leader[0].color[2]",
+                      "leader_count",
+                      "player_rank",
+                      "render_percent",
+                      "frames_per_second"});
     play.Check(parameter.overlay_play());
     for (const char* shown :
          {"character_name", "player_character.mass", "player_character.color[0]", "character_count",
-          "character[0].name", "character[0].mass"}) {
+          "character[0].name", "character[0].mass", "leader_count", "leader[0].name",
+          "leader[0].rank", "leader[0].mass", "player_rank", "render_percent",
+          "frames_per_second"}) {
         EXPECT_TRUE(play.used.count(shown)) << shown;
     }
 }

@@ -72,11 +72,15 @@ grpc::Status TestService::ReportInGame(grpc::ServerContext* context,
     return report_status_;
 }
 
-grpc::Status TestService::CreateCharacter(grpc::ServerContext*,
+grpc::Status TestService::CreateCharacter(grpc::ServerContext* context,
                                           const proto::CreateCharacterRequest* request,
                                           proto::CreateCharacterResponse* response) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::unique_lock<std::mutex> lock(mutex_);
     creates_.push_back(*request);
+    changed_.notify_all();
+    while (creates_hang_ && !stopping_ && !context->IsCancelled()) {
+        changed_.wait_for(lock, kPollPeriod);
+    }
     *response = create_response_;
     return create_status_;
 }
@@ -131,6 +135,14 @@ void TestService::SetReportsHang(bool hang) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         reports_hang_ = hang;
+    }
+    changed_.notify_all();
+}
+
+void TestService::SetCreatesHang(bool hang) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        creates_hang_ = hang;
     }
     changed_.notify_all();
 }

@@ -42,6 +42,8 @@ class TestService final : public proto::VelorinService::Service {
     void SetReportsHang(bool hang);
     // Pings likewise.
     void SetPingsHang(bool hang);
+    // Character creations likewise.
+    void SetCreatesHang(bool hang);
 
     // Each waits up to a few seconds for at least n items and returns what arrived.
     std::vector<proto::UpdateRequest> WaitForUpdateRequests(std::size_t n);
@@ -74,6 +76,7 @@ class TestService final : public proto::VelorinService::Service {
     grpc::Status report_status_;
     bool reports_hang_ = false;
     bool pings_hang_ = false;
+    bool creates_hang_ = false;
     std::vector<proto::UpdateRequest> update_requests_;
     std::vector<proto::ReportInGameRequest> reports_;
     std::vector<proto::PingRequest> pings_;

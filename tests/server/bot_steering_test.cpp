@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "client/vector_math.h"
+#include "client/network/vector_math.h"
 #include "server/bot/bot_steering.h"
 
 namespace velorin::bot {

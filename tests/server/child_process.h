@@ -22,6 +22,7 @@ class ChildProcess {
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
 
+    pid_t Pid() const { return pid_; }
     void Signal(int signal);
     // The exit code (or 128 + the signal that ended it) once it has ended, or
     // nothing when it is still running after limit.

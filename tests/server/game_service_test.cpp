@@ -12,8 +12,8 @@
 #include <grpcpp/grpcpp.h>
 #include <gtest/gtest.h>
 
-#include "client/vector_math.h"
-#include "client/velorin_client.h"
+#include "client/network/vector_math.h"
+#include "client/network/velorin_client.h"
 #include "server/game_server.h"
 #include "tests/client/client_test_util.h"
 #include "tests/client/test_log.h"
@@ -225,17 +225,41 @@ TEST_F(GameServiceTest, EveryStreamGetsEachTicksSnapshotBuiltOnce) {
 }
 
 TEST_F(GameServiceTest, StreamsBeyondTheLimitAreRefused) {
-    auto stub = proto::VelorinService::NewStub(Channel());
+    // Four from each of two connections fill the world's eight.
+    auto first = proto::VelorinService::NewStub(Channel(true));
+    auto second = proto::VelorinService::NewStub(Channel(true));
     std::vector<std::unique_ptr<Stream>> streams;
     proto::UpdateResponse snapshot;
     for (int i = 0; i < 8; ++i) {
-        streams.push_back(std::make_unique<Stream>(*stub));
+        streams.push_back(std::make_unique<Stream>(i < 4 ? *first : *second));
         ASSERT_TRUE(streams.back()->Read(snapshot));
     }
-    Stream extra(*stub);
+    auto third = proto::VelorinService::NewStub(Channel(true));
+    Stream extra(*third);
     EXPECT_FALSE(extra.Read(snapshot));
-    EXPECT_EQ(extra.Finish().error_code(), grpc::StatusCode::RESOURCE_EXHAUSTED);
+    const grpc::Status status = extra.Finish();
+    EXPECT_EQ(status.error_code(), grpc::StatusCode::RESOURCE_EXHAUSTED);
+    EXPECT_EQ(status.error_message(), "too many update streams");
     EXPECT_EQ(server_->StreamCount(), 8u);
+}
+
+TEST_F(GameServiceTest, OneConnectionHoldsOnlyItsShareOfTheStreams) {
+    auto greedy = proto::VelorinService::NewStub(Channel(true));
+    std::vector<std::unique_ptr<Stream>> streams;
+    proto::UpdateResponse snapshot;
+    for (int i = 0; i < 4; ++i) {
+        streams.push_back(std::make_unique<Stream>(*greedy));
+        ASSERT_TRUE(streams.back()->Read(snapshot));
+    }
+    Stream extra(*greedy);
+    EXPECT_FALSE(extra.Read(snapshot));
+    const grpc::Status status = extra.Finish();
+    EXPECT_EQ(status.error_code(), grpc::StatusCode::RESOURCE_EXHAUSTED);
+    EXPECT_EQ(status.error_message(), "too many update streams on this connection");
+    // The next player's stream is served.
+    auto next = proto::VelorinService::NewStub(Channel(true));
+    Stream served(*next);
+    EXPECT_TRUE(served.Read(snapshot));
 }
 
 TEST_F(GameServiceTest, CancelledStreamIsFreed) {
@@ -263,6 +287,10 @@ TEST_F(GameServiceTest, StoppingEndsOpenStreams) {
     EXPECT_EQ(status.error_code(), grpc::StatusCode::UNAVAILABLE);
     EXPECT_EQ(status.error_message(), "the server is stopping");
     EXPECT_EQ(server_->StreamCount(), 0u);
+    // Nor does a stopped world take new characters.
+    const grpc::Status create = server_->WithWorld(
+        [](GameWorld& w) { return w.CreateCharacter(MakeCreateRequest("late"), "a", 1); });
+    EXPECT_EQ(create.error_code(), grpc::StatusCode::UNAVAILABLE);
 }
 
 TEST_F(GameServiceTest, OnlyTheConnectionThatMadeACharacterReportsIt) {

@@ -8,10 +8,11 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
-#include "client/vector_math.h"
+#include "client/network/vector_math.h"
 #include "server/game_world.h"
 #include "tests/server/server_test_util.h"
 #include "tests/support/case_name.h"
@@ -30,7 +31,7 @@ constexpr double kRadius15 = 1.233106037165235;
 class GameWorldTest : public testing::Test {
   protected:
     void Make(WorldFile file = test::SmallWorld()) {
-        world_ = std::make_unique<GameWorld>(std::move(file), log_.Logger(), 7);
+        world_ = std::make_unique<GameWorld>(std::move(file), 7);
     }
     void SetUp() override { Make(); }
     // SmallWorld with its players' rules changed.
@@ -63,8 +64,20 @@ class GameWorldTest : public testing::Test {
         return world_->Report(MakeReport(name, position, {}, target), owner, now);
     }
 
-    test::CapturedLog log_;
+    // The world's log lines so far that start with prefix.
+    std::vector<std::string> Logged(const std::string& prefix) {
+        for (auto& line : world_->TakeLog()) {
+            logged_.push_back(std::move(line.text));
+        }
+        std::vector<std::string> found;
+        for (const auto& line : logged_) {
+            if (line.rfind(prefix, 0) == 0) found.push_back(line);
+        }
+        return found;
+    }
+
     std::unique_ptr<GameWorld> world_;
+    std::vector<std::string> logged_;
 };
 
 TEST_F(GameWorldTest, NewCharacterDropsFromAboveTheEarthWhileLoading) {
@@ -80,7 +93,7 @@ TEST_F(GameWorldTest, NewCharacterDropsFromAboveTheEarthWhileLoading) {
     EXPECT_EQ(zoe.special_effect_boost().special_state_enum(), proto::SPECIAL_STATE_WAIT);
     EXPECT_EQ(zoe.special_effect_boost().effect_duration(), 1.0);
     EXPECT_EQ(zoe.special_effect_boost().cooldown_duration(), 2.0);
-    EXPECT_EQ(log_.StartingWith("join: "), std::vector<std::string>{"join: zoe from a"});
+    EXPECT_EQ(Logged("join: "), std::vector<std::string>{"join: zoe from a"});
 }
 
 struct NameCase {
@@ -132,7 +145,7 @@ TEST_F(GameWorldTest, NameOfALivingCharacterIsTakenUntilItDies) {
     EXPECT_EQ(again.physic().mass(), 10.0);
     EXPECT_EQ(again.status_enum(), proto::STATUS_LOADING);
     EXPECT_NEAR(Length(again.physic().position()), 100 + kRadius10 + 5, 1e-9);
-    EXPECT_EQ(log_.StartingWith("join: zoe").size(), 2u);
+    EXPECT_EQ(Logged("join: zoe").size(), 2u);
 }
 
 TEST_F(GameWorldTest, FullWorldRefusesNewCharacters) {
@@ -141,6 +154,19 @@ TEST_F(GameWorldTest, FullWorldRefusesNewCharacters) {
     }
     EXPECT_EQ(world_->CreateCharacter(MakeCreateRequest("e"), "a", 0).error_code(),
               grpc::StatusCode::RESOURCE_EXHAUSTED);
+}
+
+TEST_F(GameWorldTest, OneConnectionHoldsOnlyItsShareOfTheWorld) {
+    WorldFile file = test::SmallWorld();
+    file.mutable_rules()->set_max_characters_per_connection(2);
+    Make(std::move(file));
+    Join("a1", 0, "greedy");
+    Join("a2", 0, "greedy");
+    const grpc::Status third = world_->CreateCharacter(MakeCreateRequest("a3"), "greedy", 0);
+    EXPECT_EQ(third.error_code(), grpc::StatusCode::RESOURCE_EXHAUSTED);
+    EXPECT_EQ(third.error_message(), "this connection has 2 characters already");
+    // The next player still gets in.
+    Join("b1", 0, "next");
 }
 
 TEST_F(GameWorldTest, EatenFoodGrowsTheEaterAtEatSpeed) {
@@ -182,13 +208,13 @@ TEST_F(GameWorldTest, LivingCostStarvesACharacterAtMassOne) {
     const proto::Character dead = Character("zoe");
     EXPECT_EQ(dead.physic().mass(), 1.0);
     EXPECT_EQ(dead.status_enum(), proto::STATUS_DEAD);
-    EXPECT_EQ(log_.StartingWith("death: "), std::vector<std::string>{"death: zoe (starved)"});
+    EXPECT_EQ(Logged("death: "), std::vector<std::string>{"death: zoe (starved)"});
     world_->Step(11.9);
     EXPECT_TRUE(world_->FindCharacter("zoe").has_value());  // seen dead for end_linger
     world_->Step(12);
     EXPECT_FALSE(world_->FindCharacter("zoe").has_value());
     EXPECT_EQ(world_->GetStatistics().deaths, 1u);
-    EXPECT_TRUE(log_.StartingWith("leave: ").empty());
+    EXPECT_TRUE(Logged("leave: ").empty());
 }
 
 TEST_F(GameWorldTest, LivingCostIsTakenEverySecond) {
@@ -207,10 +233,10 @@ TEST_F(GameWorldTest, ReachingVictorySizeWins) {
     ASSERT_TRUE(Bite("zoe", "crystal-0", 1).ok());
     world_->Step(2.5);
     EXPECT_DOUBLE_EQ(Mass("zoe"), 13.0);
-    EXPECT_TRUE(log_.StartingWith("victory: ").empty());
+    EXPECT_TRUE(Logged("victory: ").empty());
     world_->Step(3);
     EXPECT_DOUBLE_EQ(Mass("zoe"), 14.0);
-    EXPECT_EQ(log_.StartingWith("victory: "), std::vector<std::string>{"victory: zoe (mass 14)"});
+    EXPECT_EQ(Logged("victory: "), std::vector<std::string>{"victory: zoe (mass 14)"});
     EXPECT_EQ(world_->GetStatistics().victories, 1u);
     // The winner stays as it is, and its name is free for the next round.
     world_->Step(4);
@@ -229,8 +255,7 @@ TEST_F(GameWorldTest, CharacterWithoutReportsLeavesAfterTheTimeout) {
     EXPECT_TRUE(world_->FindCharacter("quiet").has_value());
     world_->Step(10.5);
     EXPECT_FALSE(world_->FindCharacter("quiet").has_value());
-    EXPECT_EQ(log_.StartingWith("leave: "),
-              std::vector<std::string>{"leave: quiet (no report for 10.5 s)"});
+    EXPECT_EQ(Logged("leave: "), std::vector<std::string>{"leave: quiet (no report for 10.5 s)"});
     world_->Step(15);
     EXPECT_TRUE(world_->FindCharacter("talker").has_value());
     world_->Step(15.5);
@@ -270,7 +295,7 @@ TEST_F(GameWorldTest, CharactersEatOthersNotHeavierThanThemselves) {
     const proto::Character bob = Character("bob");
     EXPECT_EQ(bob.status_enum(), proto::STATUS_DEAD);
     EXPECT_EQ(bob.physic().mass(), 1.0);
-    EXPECT_EQ(log_.StartingWith("death: "), std::vector<std::string>{"death: bob (eaten by ann)"});
+    EXPECT_EQ(Logged("death: "), std::vector<std::string>{"death: bob (eaten by ann)"});
     // The dead are not eaten again.
     ASSERT_TRUE(Bite("cid", "bob", 3, "c").ok());
     EXPECT_EQ(world_->GetStatistics().characters_eaten, 1u);

@@ -6,10 +6,11 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
-#include "client/vector_math.h"
+#include "client/network/vector_math.h"
 #include "server/game_world.h"
 #include "tests/server/server_test_util.h"
 #include "tests/support/case_name.h"
@@ -25,10 +26,10 @@ constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 class HostileReportTest : public testing::Test {
   protected:
-    HostileReportTest() {
+    explicit HostileReportTest(double max_speed = 30) {
         WorldFile file = test::SmallWorld();
-        file.mutable_rules()->set_max_speed(30);
-        world_ = std::make_unique<GameWorld>(std::move(file), log_.Logger(), 11);
+        file.mutable_rules()->set_max_speed(max_speed);
+        world_ = std::make_unique<GameWorld>(std::move(file), 11);
         EXPECT_TRUE(world_->CreateCharacter(MakeCreateRequest("zoe"), "a", 0).ok());
         start_ = Zoe().physic().position();
         // A direction along the ground at the start.
@@ -39,7 +40,6 @@ class HostileReportTest : public testing::Test {
     proto::Character Zoe() const { return world_->FindCharacter("zoe").value(); }
     bool Refused() const { return world_->GetStatistics().refused_reports > 0; }
 
-    test::CapturedLog log_;
     std::unique_ptr<GameWorld> world_;
     proto::Vector3 start_;
     proto::Vector3 across_;
@@ -109,14 +109,103 @@ TEST_F(HostileReportTest, ClaimedMassAndRadiusAreIgnored) {
 TEST_F(HostileReportTest, AfterARefusalReachIsMeasuredFromTheServersCopy) {
     ASSERT_TRUE(world_->Report(MakeReport("zoe", start_ + across_ * 150), "a", 1).ok());
     EXPECT_EQ(world_->GetStatistics().refused_reports, 1u);
-    // Half a second later: 30 * 0.5 + 2 = 17 from the server's copy.
-    ASSERT_TRUE(world_->Report(MakeReport("zoe", start_ + across_ * 17.5), "a", 1.5).ok());
-    EXPECT_EQ(world_->GetStatistics().refused_reports, 2u);
-    ASSERT_TRUE(world_->Report(MakeReport("zoe", start_ + across_ * 16.5), "a", 2).ok());
-    EXPECT_EQ(world_->GetStatistics().refused_reports, 2u);
-    world_->Step(2);
+    // The refused move spent nothing: 32 from the server's copy is still allowed.
+    ASSERT_TRUE(world_->Report(MakeReport("zoe", start_ + across_ * 31.5), "a", 1).ok());
+    EXPECT_EQ(world_->GetStatistics().refused_reports, 1u);
+    world_->Step(1);
     EXPECT_NE(Zoe().status_enum(), proto::STATUS_LOADING);
 }
+
+TEST_F(HostileReportTest, AllowanceIsSpentAndComesBackWithTime) {
+    ASSERT_TRUE(world_->Report(MakeReport("zoe", start_ + across_ * 31.5), "a", 1).ok());
+    // 0.5 left: one more unit at once is too far.
+    ASSERT_TRUE(world_->Report(MakeReport("zoe", start_ + across_ * 32.5), "a", 1).ok());
+    EXPECT_EQ(world_->GetStatistics().refused_reports, 1u);
+    // A tenth of a second later, 0.5 + (30 + 2) * 0.1 = 3.7 from where it was taken.
+    ASSERT_TRUE(world_->Report(MakeReport("zoe", start_ + across_ * 35.1), "a", 1.1).ok());
+    EXPECT_EQ(world_->GetStatistics().refused_reports, 1u);
+    ASSERT_TRUE(world_->Report(MakeReport("zoe", start_ + across_ * 35.2), "a", 1.1).ok());
+    EXPECT_EQ(world_->GetStatistics().refused_reports, 2u);
+}
+
+// A client reporting steps of step units along the ground, at intervals that
+// repeat, for seconds. Its character may not get further than the allowance's
+// most (32) plus 32 units per second, however often it reports.
+struct PaceCase {
+    const char* name;
+    friend void PrintTo(const PaceCase& c, std::ostream* os) { *os << c.name; }
+    double step;
+    std::vector<double> intervals;
+    double seconds;
+    bool all_taken;
+};
+
+class PacedReportTest : public HostileReportTest, public testing::WithParamInterface<PaceCase> {};
+
+TEST_P(PacedReportTest, CharacterGoesNoFurtherThanTimeAllows) {
+    const PaceCase& c = GetParam();
+    const proto::Vector3 axis = Normalize(Cross(start_, across_));
+    proto::Vector3 position = start_;
+    double now = 1.0;
+    for (std::size_t i = 0; now < 1.0 + c.seconds; ++i) {
+        // Along a great circle at the start's height, from where the server has
+        // the character (as a client that takes the server's copy does).
+        const proto::Character zoe = Zoe();
+        if (zoe.status_enum() == proto::STATUS_LOADING) position = zoe.physic().position();
+        position = Normalize(position + Normalize(Cross(axis, position)) * c.step) * Length(start_);
+        ASSERT_TRUE(world_->Report(MakeReport("zoe", position), "a", now).ok());
+        world_->Step(now);
+        now += c.intervals[i % c.intervals.size()];
+    }
+    EXPECT_EQ(Refused(), !c.all_taken);
+    const double elapsed = now - 1.0;
+    EXPECT_LE(Length(Zoe().physic().position() - start_), 32.0 + 32.0 * elapsed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paces, PacedReportTest,
+    testing::Values(PaceCase{"HonestAtTopSpeed", 1.0, {1.0 / 30}, 3.0, true},
+                    PaceCase{"HonestWithJitter", 1.0, {0.02, 0.04667}, 3.0, true},
+                    PaceCase{"TinyStepsAsFastAsItCan", 1.9, {0.001}, 0.18, false},
+                    PaceCase{"ThreeUnitsThirtyTimesASecond", 3.0, {1.0 / 30}, 3.0, false}),
+    test::CaseName());
+
+// A report inside a ground element: at its centre gravity and contact have no
+// direction, and a body there would become not a number.
+struct GroundCase {
+    const char* name;
+    friend void PrintTo(const GroundCase& c, std::ostream* os) { *os << c.name; }
+    // Where the report puts the character, as a share of its start position
+    // (the earth's centre is the origin, its surface at 100 of the start's 106).
+    double share;
+    bool taken;
+};
+
+class ReportIntoGroundTest : public testing::TestWithParam<GroundCase> {};
+
+TEST_P(ReportIntoGroundTest, IsRefusedAndTheBodyStaysFinite) {
+    // SmallWorld's max_speed 1000 lets a report reach the earth's centre.
+    GameWorld world(test::SmallWorld(), 11);
+    ASSERT_TRUE(world.CreateCharacter(MakeCreateRequest("zoe"), "a", 0).ok());
+    const proto::Vector3 start = world.FindCharacter("zoe")->physic().position();
+    ASSERT_TRUE(world.Report(MakeReport("zoe", start * GetParam().share), "a", 1).ok());
+    EXPECT_EQ(world.GetStatistics().refused_reports, GetParam().taken ? 0u : 1u);
+    world.Step(1.1);
+    const proto::Character zoe = world.FindCharacter("zoe").value();
+    EXPECT_FALSE(HasNaN(zoe.physic().position()) || HasNaN(zoe.physic().position_dt()) ||
+                 HasNaN(zoe.normal()) || HasNaN(zoe.g_force()))
+        << zoe.ShortDebugString();
+    // A far report afterwards is measured from a real position, and refused.
+    ASSERT_TRUE(world.Report(MakeReport("zoe", MakeVector3(0, 5000, 0)), "a", 1.1).ok());
+    EXPECT_LT(Length(world.FindCharacter("zoe")->physic().position()), 200.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Positions, ReportIntoGroundTest,
+                         testing::Values(GroundCase{"AtTheCentre", 0.0, false},
+                                         GroundCase{"HalfWayIn", 0.5, false},
+                                         GroundCase{"JustInside", 0.94, false},
+                                         GroundCase{"OnTheSurface", 0.95, true}),
+                         test::CaseName());
 
 struct HitCase {
     const char* name;
@@ -128,7 +217,11 @@ struct HitCase {
     bool eaten;
 };
 
-class ReportedHitTest : public HostileReportTest, public testing::WithParamInterface<HitCase> {};
+class ReportedHitTest : public HostileReportTest, public testing::WithParamInterface<HitCase> {
+  protected:
+    // Fast enough to reach any point of the earth in one report.
+    ReportedHitTest() : HostileReportTest(1000) {}
+};
 
 TEST_P(ReportedHitTest, IsEatenOnlyWhenTheSpheresTouch) {
     const HitCase& c = GetParam();
@@ -137,7 +230,6 @@ TEST_P(ReportedHitTest, IsEatenOnlyWhenTheSpheresTouch) {
     const proto::Vector3 up = Normalize(berry.position());
     const proto::Vector3 position =
         berry.position() + up * (berry.radius() + Zoe().physic().radius() + c.gap);
-    // Enough time to get there from anywhere on the earth.
     ASSERT_TRUE(world_->Report(MakeReport("zoe", position, {}, c.hit), "a", 10).ok());
     EXPECT_FALSE(Refused());
     EXPECT_EQ(world_->FindElement("berry-0").has_value(), !c.eaten);

@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include "client/vector_math.h"
-#include "client/velorin_client.h"
+#include "client/network/vector_math.h"
+#include "client/network/velorin_client.h"
 #include "server/bot/bot.h"
 #include "server/game_server.h"
 #include "tests/client/client_test_util.h"

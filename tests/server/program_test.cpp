@@ -10,16 +10,18 @@
 #include <string>
 #include <vector>
 
+#include <grpcpp/grpcpp.h>
 #include <gtest/gtest.h>
 
-#include "client/vector_math.h"
-#include "client/velorin_client.h"
+#include "client/network/vector_math.h"
+#include "client/network/velorin_client.h"
 #include "engine/file.h"
 #include "server/game_server.h"
 #include "tests/client/client_test_util.h"
 #include "tests/client/test_certificates.h"
 #include "tests/client/test_log.h"
 #include "tests/server/child_process.h"
+#include "tests/server/health.grpc.pb.h"
 #include "tests/server/server_test_util.h"
 #include "tests/support/case_name.h"
 #include "tests/support/temp_dir.h"
@@ -64,7 +66,9 @@ class ProgramTest : public testing::Test {
 
 class ServerSignalTest : public ProgramTest, public testing::WithParamInterface<int> {};
 
-TEST_P(ServerSignalTest, ServerStopsCleanly) {
+// As an orchestrator sees it: healthy while it runs; on the signal unhealthy,
+// no new characters, every stream ended, and gone within a few seconds.
+TEST_P(ServerSignalTest, ServerStopsGracefully) {
     int port = 0;
     auto server = StartServer({"--insecure"}, port);
     ASSERT_NE(port, 0);
@@ -73,14 +77,30 @@ TEST_P(ServerSignalTest, ServerStopsCleanly) {
     EXPECT_EQ(client.Ping(45323), 45323);
     EXPECT_TRUE(client.CreateCharacter("zoe", MakeVector3(0, 1, 0)));
     EXPECT_TRUE(WaitUntil([&] { return client.GetWorld().GetCharacter("zoe").name() == "zoe"; }));
+    auto health = grpc::health::v1::Health::NewStub(
+        grpc::CreateChannel(address, grpc::InsecureChannelCredentials()));
+    {
+        grpc::ClientContext context;
+        grpc::health::v1::HealthCheckResponse response;
+        ASSERT_TRUE(health->Check(&context, {}, &response).ok());
+        EXPECT_EQ(response.status(), grpc::health::v1::HealthCheckResponse::SERVING);
+    }
+    grpc::ClientContext watch_context;
+    auto watch = health->Watch(&watch_context, {});
+    grpc::health::v1::HealthCheckResponse watched;
+    ASSERT_TRUE(watch->Read(&watched));
+    EXPECT_EQ(watched.status(), grpc::health::v1::HealthCheckResponse::SERVING);
+
     server->Signal(GetParam());
-    EXPECT_EQ(server->WaitForExit(), 0) << server->Output();
+    ASSERT_TRUE(watch->Read(&watched));
+    EXPECT_EQ(watched.status(), grpc::health::v1::HealthCheckResponse::NOT_SERVING);
+    EXPECT_EQ(server->WaitForExit(std::chrono::seconds(10)), 0) << server->Output();
     // The client's stream ends with the server.
     EXPECT_TRUE(WaitUntil([&] { return !client.IsConnected(); }));
     const std::string output = server->Output();
     EXPECT_NE(output.find("join: zoe from "), std::string::npos) << output;
     EXPECT_NE(output.find("stopping on"), std::string::npos) << output;
-    EXPECT_NE(output.find("stopped"), std::string::npos) << output;
+    EXPECT_NE(output.find("stopped in"), std::string::npos) << output;
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, ServerSignalTest, testing::Values(SIGINT, SIGTERM),
@@ -135,6 +155,12 @@ INSTANTIATE_TEST_SUITE_P(
                     {"--insecure", "--world", "/nonexistent/world.json"},
                     1,
                     "Couldn't open world file: /nonexistent/world.json"},
+        CommandCase{"ServerOnAUnixSocket",
+                    VELORIN_SERVER_PATH,
+                    {"--insecure", "--world", "WORLD", "--address", "unix:/tmp/velorin.sock"},
+                    1,
+                    "velorin-server: could not listen on unix:/tmp/velorin.sock: clients on a "
+                    "Unix socket cannot be told apart"},
         CommandCase{"ServerWithoutCertificate",
                     VELORIN_SERVER_PATH,
                     {"--world", "WORLD"},

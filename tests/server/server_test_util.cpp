@@ -5,7 +5,7 @@
 
 #include <spdlog/sinks/base_sink.h>
 
-#include "client/vector_math.h"
+#include "client/network/vector_math.h"
 
 namespace velorin::test {
 
@@ -68,6 +68,8 @@ server::WorldFile SmallWorld() {
     rules.set_max_name_length(16);
     rules.set_max_characters(4);
     rules.set_max_streams(8);
+    rules.set_max_characters_per_connection(4);
+    rules.set_max_streams_per_connection(4);
     return file;
 }
 
@@ -83,6 +85,8 @@ server::WorldFile PlayWorld() {
     file.mutable_rules()->set_contact_tolerance(0.25);
     file.mutable_rules()->set_max_characters(50);
     file.mutable_rules()->set_max_streams(50);
+    file.mutable_rules()->set_max_characters_per_connection(50);
+    file.mutable_rules()->set_max_streams_per_connection(50);
     world.mutable_player_parameter()->set_victory_size(1000);
     return file;
 }

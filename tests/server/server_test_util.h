@@ -20,7 +20,7 @@ namespace velorin::test {
 // living cost, eat_speed 2, max_upgrade_grow 5, victory at 20, timeout 10 s,
 // boost 1 s then 2 s of cooldown for 0.5 mass, food back after 5 s, max_speed
 // 1000 and tolerance 2, dead characters gone after 3 s, names up to 16 bytes,
-// at most 4 characters and 8 streams.
+// at most 4 characters and 8 streams, of which one connection may hold 4 each.
 server::WorldFile SmallWorld();
 
 // A world with gravity for real-time play: an earth of radius 20 pulling at about

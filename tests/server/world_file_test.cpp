@@ -1,4 +1,5 @@
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -26,6 +27,11 @@ TEST(WorldFileTest, TheGameWorldLoads) {
     EXPECT_GT(file.food().kinds_size(), 0);
     // Every stream must be able to get 20 snapshots a second.
     EXPECT_GE(file.rules().tick_rate(), 20.0);
+    // Reports may claim what a boost gives (boost_speed, and the fall from the
+    // highest hill after a boosted jump, 19.8), not much more.
+    const double boost = file.world().player_parameter().boost_speed();
+    EXPECT_GE(file.rules().max_speed(), 19.8);
+    EXPECT_LE(file.rules().max_speed(), 1.5 * boost);
 }
 
 TEST(WorldFileTest, FileErrorsNameTheFile) {
@@ -37,6 +43,10 @@ TEST(WorldFileTest, FileErrorsNameTheFile) {
                   LoadWorldFile(unknown);
               }).rfind(unknown.string() + ": Couldn't parse json", 0),
               0u);
+    const auto directory = dir.Path() / "world.json";
+    std::filesystem::create_directory(directory);
+    EXPECT_EQ(ErrorOf([&] { LoadWorldFile(directory); }),
+              "Couldn't open world file: " + directory.string() + " (a directory)");
     const auto empty = dir.WriteFile("empty.json", "{}");
     EXPECT_EQ(
         ErrorOf([&] { LoadWorldFile(empty); }),
@@ -81,19 +91,21 @@ INSTANTIATE_TEST_SUITE_P(
                     [](WorldFile& f) {
                         f.mutable_world()->mutable_elements(0)->mutable_physic()->set_radius(0);
                     },
-                    "world.elements[0].physic.radius must be above 0, not 0"},
+                    "world.elements[0].physic.radius must be above 0 and at most 1000000, not 0"},
         BrokenWorld{"Characters",
                     [](WorldFile& f) { f.mutable_world()->add_characters()->set_name("npc"); },
                     "world.characters must be empty: characters come from players"},
-        BrokenWorld{"StartMassOne", [](WorldFile& f) { Player(f).set_start_mass(1); },
-                    "world.player_parameter.start_mass must be above 1, not 1"},
-        BrokenWorld{"VictoryBelowStart", [](WorldFile& f) { Player(f).set_victory_size(10); },
-                    "world.player_parameter.victory_size must be above 10, not 10"},
+        BrokenWorld{
+            "StartMassOne", [](WorldFile& f) { Player(f).set_start_mass(1); },
+            "world.player_parameter.start_mass must be above 1 and at most 1000000000, not 1"},
+        BrokenWorld{
+            "VictoryBelowStart", [](WorldFile& f) { Player(f).set_victory_size(10); },
+            "world.player_parameter.victory_size must be above 10 and at most 1000000000, not 10"},
         BrokenWorld{"NegativeLivingCost", [](WorldFile& f) { Player(f).set_living_cost(-1); },
-                    "world.player_parameter.living_cost must be at least 0, not -1"},
-        BrokenWorld{"EatSpeedNotANumber",
-                    [](WorldFile& f) { Player(f).set_eat_speed(std::nan("")); },
-                    "world.player_parameter.eat_speed must be above 0, not nan"},
+                    "world.player_parameter.living_cost must be from 0 to 1000000000, not -1"},
+        BrokenWorld{
+            "EatSpeedNotANumber", [](WorldFile& f) { Player(f).set_eat_speed(std::nan("")); },
+            "world.player_parameter.eat_speed must be above 0 and at most 1000000000, not nan"},
         BrokenWorld{"NoColours", [](WorldFile& f) { Player(f).clear_color_parameters(); },
                     "world.player_parameter.color_parameters must offer at least one colour"},
         BrokenWorld{
@@ -108,13 +120,53 @@ INSTANTIATE_TEST_SUITE_P(
                     "food.kinds[1].type_enum must not be TYPE_GROUND"},
         BrokenWorld{"WeightlessFood",
                     [](WorldFile& f) { f.mutable_food()->mutable_kinds(0)->set_mass(0); },
-                    "food.kinds[0].mass must be above 0, not 0"},
+                    "food.kinds[0].mass must be above 0 and at most 1000000000, not 0"},
         BrokenWorld{"NoTicks", [](WorldFile& f) { f.mutable_rules()->set_tick_rate(0); },
-                    "rules.tick_rate must be above 0, not 0"},
+                    "rules.tick_rate must be from 1 to 1000, not 0"},
         BrokenWorld{"TooManyTicks", [](WorldFile& f) { f.mutable_rules()->set_tick_rate(5000); },
-                    "rules.tick_rate must be at most 1000, not 5000"},
+                    "rules.tick_rate must be from 1 to 1000, not 5000"},
         BrokenWorld{"NoStreams", [](WorldFile& f) { f.mutable_rules()->set_max_streams(0); },
-                    "rules.max_streams must be at least 1, not 0"}),
+                    "rules.max_streams must be from 1 to 10000, not 0"},
+        BrokenWorld{"TickPeriodOverflows",
+                    [](WorldFile& f) { f.mutable_rules()->set_tick_rate(1e-12); },
+                    "rules.tick_rate must be from 1 to 1000, not 1e-12"},
+        BrokenWorld{"FoodBeyondMemory",
+                    [](WorldFile& f) { f.mutable_food()->mutable_kinds(0)->set_count(2000000000); },
+                    "food.kinds[0].count must be from 0 to 10000, not 2000000000"},
+        BrokenWorld{"FoodSumBeyondTheWorld",
+                    [](WorldFile& f) {
+                        f.mutable_food()->mutable_kinds(0)->set_count(6000);
+                        f.mutable_food()->mutable_kinds(1)->set_count(6000);
+                    },
+                    "food.kinds[1].count brings the food to 12000 elements, more than the 10000 "
+                    "a world may hold"},
+        BrokenWorld{
+            "GroundFarAway",
+            [](WorldFile& f) {
+                f.mutable_world()->mutable_elements(0)->mutable_physic()->mutable_position()->set_y(
+                    1e300);
+            },
+            "world.elements[0].physic.position.y must be from -1000000 to 1000000, not 1e+300"},
+        BrokenWorld{"GroundNameWithControlCharacters",
+                    [](WorldFile& f) {
+                        *f.mutable_world()->add_elements() = f.world().elements(0);
+                        f.mutable_world()->mutable_elements(1)->set_name("hill\nleave: zoe");
+                    },
+                    "world.elements[1].name must not contain control characters"},
+        BrokenWorld{"GroundNamedLikeFood",
+                    [](WorldFile& f) {
+                        *f.mutable_world()->add_elements() = f.world().elements(0);
+                        f.mutable_world()->mutable_elements(1)->set_name("berry-0");
+                    },
+                    "world.elements[1].name \"berry-0\" is the name of a food element"},
+        BrokenWorld{"FoodNameTooLong",
+                    [](WorldFile& f) {
+                        f.mutable_food()->mutable_kinds(0)->set_name(std::string(65, 'b'));
+                    },
+                    "food.kinds[0].name must be at most 64 bytes"},
+        BrokenWorld{"NamesLongerThanAWorldHolds",
+                    [](WorldFile& f) { f.mutable_rules()->set_max_name_length(100000); },
+                    "rules.max_name_length must be from 1 to 64, not 100000"}),
     test::CaseName());
 
 }  // namespace

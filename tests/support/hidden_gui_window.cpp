@@ -17,6 +17,7 @@
 #include "engine/level.h"
 #include "engine/node_camera.h"
 #include "engine/node_lookup.h"
+#include "engine/opengl/built_in_mesh.h"
 #include "engine/opengl/gui/create_draw_gui.h"
 #include "engine/opengl/window_factory.h"
 #include "engine/texture_parameter.h"
@@ -71,6 +72,8 @@ void HiddenGuiWindow::ShowTextures(const std::vector<SolidTexture>& textures,
         level->AddTexture(std::move(texture));
     }
     level->SetDefaultTextureName(default_name);
+    // The quad on which the device shows the default texture.
+    level->SetQuadMeshId(vessa::opengl::CreateQuadStaticMesh(*level));
     auto camera = std::make_unique<vessa::NodeCamera>(
         vessa::proto::GetFunctor(*level),
         vessa::Camera({0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, -1.0f}, {0.0f, 1.0f, 0.0f}, 60.0f, 1.0f,
@@ -86,6 +89,13 @@ bool HiddenGuiWindow::Frame() {
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     ++frame_;
+    return gui_->Update(Device(), frame_ / 60.0);
+}
+
+bool HiddenGuiWindow::FrameAsTheGame() {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    ++frame_;
+    Device().Display(frame_ / 60.0);
     return gui_->Update(Device(), frame_ / 60.0);
 }
 

@@ -56,6 +56,9 @@ class HiddenGuiWindow {
     // black (the device's own picture is not drawn, so what is seen is the
     // GUI's) and the plugin's Update draws. Returns Update's answer.
     bool Frame();
+    // One frame as the window's loop makes it: the device shows the level's
+    // picture over the whole window, then the GUI draws on top.
+    bool FrameAsTheGame();
     void Frames(int count);
 
     // Input events, handed to the plugin's PollEvent; each returns whether the

@@ -40,8 +40,9 @@ float SceneDistance(vec3 point, int count, out int nearest) {
 void main() {
     int count = clamp(sphere_size, 0, SPHERE_CAPACITY);
     vec3 forward = normalize(camera_target - camera_pos);
-    vec3 right = normalize(cross(forward, camera_up));
-    vec3 up = cross(right, forward);
+    // The screen's axes as the game's world view takes them.
+    vec3 right = normalize(cross(camera_up, forward));
+    vec3 up = cross(forward, right);
     vec2 screen = texcoord * 2.0 - 1.0;
     vec3 ray = normalize(forward + right * (screen.x / projection[0][0]) +
                          up * (screen.y / projection[1][1]));

@@ -12,7 +12,7 @@
 // rasteriser runs both sides of every branch for a whole block of pixels, so a
 // branch inside a loop costs as much as if it were always taken.
 
-// The most spheres the client sends (kSphereCapacity in client/world_view.h).
+// The most spheres the client sends (kSphereCapacity in client/play/world_view.h).
 #define SPHERE_CAPACITY 1024
 
 uniform int sphere_size;
@@ -61,16 +61,19 @@ int SphereCount() {
     return clamp(sphere_size, 0, SPHERE_CAPACITY);
 }
 
-// The camera's axes; a camera that was never set looks down -z.
+// The camera's axes; a camera that was never set looks down -z. The screen's
+// right is up x forward, the side the D key walks to (the control step's
+// sideways direction is normal x forward) and the side a rightward mouse turns
+// the camera to: keys, mouse and picture agree.
 Frame CameraFrame() {
     vec3 forward = camera_target - camera_pos;
     forward = dot(forward, forward) > 1e-12 ? normalize(forward) : vec3(0.0, 0.0, -1.0);
-    vec3 right = cross(forward, camera_up);
+    vec3 right = cross(camera_up, forward);
     if (dot(right, right) < 1e-12) {
-        right = cross(forward, abs(forward.y) < 0.9 ? vec3(0.0, 1.0, 0.0) : vec3(1.0, 0.0, 0.0));
+        right = cross(abs(forward.y) < 0.9 ? vec3(0.0, 1.0, 0.0) : vec3(1.0, 0.0, 0.0), forward);
     }
     right = normalize(right);
-    return Frame(forward, right, cross(right, forward));
+    return Frame(forward, right, cross(forward, right));
 }
 
 // The local up: away from the ground under the player.
@@ -203,7 +206,9 @@ vec3 Sky(vec3 ray, vec3 up, vec3 light) {
 // White eyes with dark pupils. Characters look at the camera, the player's
 // own character (the one the camera looks at) looks where the camera looks.
 float EyeShade(vec3 normal, vec4 sphere, Frame frame, vec3 up) {
-    bool own = distance(sphere.xyz, camera_target) < 0.01 * sphere.w;
+    // The camera's target is the own character's place at the start of the
+    // frame; a walking character has moved on a little since.
+    bool own = distance(sphere.xyz, camera_target) < 0.5 * sphere.w;
     vec3 look = own ? frame.forward : normalize(camera_pos - sphere.xyz);
     look = look - up * dot(look, up);
     if (dot(look, look) < 1e-6) return 1.0;

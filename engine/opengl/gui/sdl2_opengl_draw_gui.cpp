@@ -14,11 +14,13 @@
 #include <imgui_impl_opengl3.h>
 #include <imgui_impl_sdl.h>
 #include <imgui_internal.h>
+#include <glm/common.hpp>
 
 #include "engine/bind_interface.h"
 #include "engine/opengl/gui/docking_stand_ins.h"
 #include "engine/opengl/gui/gui_font.h"
 #include "engine/opengl/gui/window_grid.h"
+#include "engine/opengl/texture.h"
 
 namespace vessa::opengl::gui {
 
@@ -49,21 +51,36 @@ void CheckImGuiVersion() {
     IMGUI_CHECKVERSION();
 }
 
-// The largest size of the texture's aspect ratio that fits into available.
-ImVec2 FitImage(ImVec2 available, glm::uvec2 texture_size) {
-    const float aspect = static_cast<float>(texture_size.x) / static_cast<float>(texture_size.y);
+// The largest size of the picture's aspect ratio that fits into available.
+ImVec2 FitImage(ImVec2 available, glm::vec2 picture_size) {
+    const float aspect = picture_size.x / picture_size.y;
     if (available.y < available.x / aspect) return {available.y * aspect, available.y};
     return {available.x, available.x / aspect};
 }
 
-// A picture filling the game view hides the window's background, which is
-// then not drawn: on a software rasteriser every full-window fill costs.
-// Only a picture of another shape leaves bars where the background shows.
-ImGuiWindowFlags GameViewBackground(ImVec2 view_size, glm::uvec2 texture_size) {
-    const ImVec2 image = FitImage(view_size, texture_size);
-    const bool fills =
-        view_size.x - image.x < kFillTolerance && view_size.y - image.y < kFillTolerance;
-    return fills ? ImGuiWindowFlags_NoBackground : ImGuiWindowFlags_None;
+// Whether the picture, fitted into the game view, fills it.
+bool FillsView(ImVec2 view_size, glm::vec2 picture_size) {
+    const ImVec2 image = FitImage(view_size, picture_size);
+    return view_size.x - image.x < kFillTolerance && view_size.y - image.y < kFillTolerance;
+}
+
+// The texture's shown region, as the part of it a picture of it shows: its
+// size in pixels, and the texture coordinates of its corners (flipped
+// vertically). A part short of the whole stops half a texel inside its edge,
+// so that the filter never blends in what lies beyond it.
+struct ShownPicture {
+    glm::vec2 size;
+    ImVec2 uv0;
+    ImVec2 uv1;
+};
+
+ShownPicture PictureOf(const TextureInterface& texture) {
+    const glm::vec2 region = ShownRegionOf(texture);
+    const glm::vec2 size = glm::vec2(texture.GetSize());
+    const glm::vec2 inset =
+        glm::vec2(region.x < 1.0f ? 0.5f : 0.0f, region.y < 1.0f ? 0.5f : 0.0f) /
+        glm::max(size, glm::vec2(1.0f));
+    return {size * region, ImVec2(0.0f, region.y - inset.y), ImVec2(region.x - inset.x, 0.0f)};
 }
 
 }  // namespace
@@ -244,6 +261,13 @@ std::vector<SDL2OpenGLDrawGui::ShownTexture> SDL2OpenGLDrawGui::TexturesToShow(
 
 void SDL2OpenGLDrawGui::DrawTexture(const TextureInterface& texture, const std::string& title,
                                     bool is_default) {
+    const ShownPicture picture = PictureOf(texture);
+    // The device has already shown the default texture over the whole window:
+    // where that picture fills the game view it is not drawn a second time (on
+    // a software rasteriser a full-window image costs milliseconds), and the
+    // game view's window draws no background behind it either. Only a picture
+    // of another shape is drawn here, fitted, with the background as bars.
+    bool drawn = true;
     if (is_default) ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0.0f, 0.0f));
     if (visible_) {
         ImGui::Begin(title.c_str());
@@ -253,15 +277,19 @@ void SDL2OpenGLDrawGui::DrawTexture(const TextureInterface& texture, const std::
         ImGui::SetNextWindowPos(viewport->WorkPos, ImGuiCond_Always, ImVec2(0.0f, 0.0f));
         ImGui::SetNextWindowSize(viewport->WorkSize);
         compat::SetNextWindowViewport(viewport);
-        ImGui::Begin(title.c_str(), nullptr,
-                     kGameViewFlags | GameViewBackground(viewport->WorkSize, texture.GetSize()));
+        drawn = !FillsView(viewport->WorkSize, picture.size);
+        ImGui::Begin(
+            title.c_str(), nullptr,
+            kGameViewFlags | (drawn ? ImGuiWindowFlags_None : ImGuiWindowFlags_NoBackground));
     }
     if (is_default && ImGui::IsWindowHovered()) hovered_ = true;
-    const ImVec2 image_size = FitImage(ImGui::GetContentRegionAvail(), texture.GetSize());
-    const std::uint32_t texture_name = dynamic_cast<const BindInterface&>(texture).GetId();
-    ImGui::Image(reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(texture_name)),
-                 image_size, ImVec2(0.0f, 1.0f), ImVec2(1.0f, 0.0f), ImVec4(1.0f, 1.0f, 1.0f, 1.0f),
-                 ImVec4(0.0f, 0.0f, 0.0f, 0.0f));
+    if (drawn) {
+        const ImVec2 image_size = FitImage(ImGui::GetContentRegionAvail(), picture.size);
+        const std::uint32_t texture_name = dynamic_cast<const BindInterface&>(texture).GetId();
+        ImGui::Image(reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(texture_name)),
+                     image_size, picture.uv0, picture.uv1, ImVec4(1.0f, 1.0f, 1.0f, 1.0f),
+                     ImVec4(0.0f, 0.0f, 0.0f, 0.0f));
+    }
     ImGui::End();
     if (is_default) ImGui::PopStyleVar();
 }
@@ -275,7 +303,10 @@ void SDL2OpenGLDrawGui::DrawModal(const std::string& game_view) {
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0.0f, 0.0f));
     ImGui::Begin(game_view.c_str());
     const std::string modal_name = modal_->GetName();
-    if (!modal_opened_) {
+    // A popup belongs to the window that opened it, and the game view's window
+    // has another title in each presentation: after a switch the popup opened
+    // in the other one is not open here, so it is opened again.
+    if (!modal_opened_ || !ImGui::IsPopupOpen(modal_name.c_str())) {
         ImGui::OpenPopup(modal_name.c_str());
         modal_opened_ = true;
     }

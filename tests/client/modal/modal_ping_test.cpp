@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "client/velorin_client.h"
+#include "client/network/velorin_client.h"
 #include "tests/client/client_test_util.h"
 #include "tests/client/modal/dialog_test.h"
 #include "tests/client/test_server.h"

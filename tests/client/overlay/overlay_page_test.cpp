@@ -41,7 +41,7 @@ using test::ShippedParameter;
 // A sky-like mid tone, on which both light texts and dark plates must show.
 const glm::vec4 kBackground = {0.22f, 0.33f, 0.5f, 1.0f};
 
-enum class Overlay { TITLE, STATE, PLAY };
+enum class Overlay { TITLE, STATE, PLAY, PLAY_TRAILING };
 
 struct PageCase {
     std::string name;
@@ -75,7 +75,7 @@ std::vector<proto::Character> World() {
         Character("Cy", 123.25, {0.4, 0.9, 0.3}, {0.0, 2.0}),
         Character("Dee", 4.75, {0.9, 0.2, 0.6}, {3.0, 0.0}),
     };
-    const char* names[] = {"Eli", "Fen", "Gus", "Hana", "Ivo", "Jun", "Kit", "Lou", "Mo", "Nia"};
+    const char* names[] = {"Eli", "Fen", "Gus", "Hana", "Ivo", "Uma", "Kit", "Lou", "Mo", "Nia"};
     for (int i = 0; i < 10; ++i) {
         world.push_back(
             Character(names[i], 2.0 + i, {0.3 + 0.07 * i, 0.5, 0.8 - 0.05 * i}, {0.0, -4.0 - i}));
@@ -97,13 +97,14 @@ struct ExpectedText {
     bool prefix = false;
 };
 
-// The value of a constant expression of a page, the list's placeholder
-// standing for entry.
+// The value of an expression of a page, the list's placeholder standing for
+// entry; the leaderboard's row count is always full in these worlds.
 double Constant(std::string expression, int entry) {
     if (const auto at = expression.find("<index>"); at != std::string::npos) {
         expression.replace(at, 7, std::to_string(entry));
     }
     mu::Parser parser;
+    parser.DefineConst("leader_count", 10.0);
     parser.SetExpr(expression);
     return parser.Eval();
 }
@@ -186,30 +187,64 @@ class OverlayPageTest : public testing::TestWithParam<PageCase> {
                 music_.Player().PlayMusic(proto::AUDIO_MUSIC_TITLE);
                 auto& state = screen_.Add(std::make_unique<OverlayState>(
                     "overlay_state", parameter, parameter.overlay_state(), music_.Player()));
-                state.SetStateText("state title");
+                // A state text as the page shows it.
+                state.SetStateText("state server");
                 shown = {parameter.overlay_state(),
                          {{1, fmt::format("Music: {} by {}", music_.Shipped().title(),
                                           music_.Shipped().author())},
-                          {2, "state title"},
+                          {2, parameter.overlay_state().display_texts().at("state server")},
                           {3, "In this state for 0.", -1, -1, true}}};
                 break;
             }
-            case Overlay::PLAY: {
+            case Overlay::PLAY:
+            case Overlay::PLAY_TRAILING: {
+                // Trailing, the player weighs least of all: the leaderboard
+                // lists ten others and the player's own place below them.
+                const bool trailing = GetParam().overlay == Overlay::PLAY_TRAILING;
+                const std::string mass = trailing ? "1.50" : "12.34";
+                std::vector<proto::Character> world = World();
+                if (trailing) world[0].mutable_physic()->set_mass(1.5);
                 auto& play = screen_.Add(std::make_unique<OverlayPlay>("overlay_play", parameter,
                                                                        parameter.overlay_play()));
                 play.SetCharacterName("Ada");
-                play.SetCharacters(World());
-                shown = {parameter.overlay_play(), {{2, "Ada"}, {3, "Mass: 12.34"}, {5, "Nearby"}}};
+                play.SetCharacters(world);
+                play.SetWorldResolution(62, 24);
+                shown = {parameter.overlay_play(),
+                         {{2, "Ada"},
+                          {3, "Mass: " + mass},
+                          {5, "Nearby"},
+                          {8, "Leaders"},
+                          {13, "WASD walk   Space jump   click boost   wheel zoom"},
+                          {14, "resolution 62 %   24 fps"}}};
                 const std::vector<std::pair<std::string, std::string>> entries{
-                    {"Ada", "12.34"}, {"Bartholomew", "8.50"}, {"Cy", "123.25"},   {"Dee", "4.75"},
-                    {"Eli", "2.00"},  {"Fen", "3.00"},         {"Gus", "4.00"},    {"Hana", "5.00"},
-                    {"Ivo", "6.00"},  {"Jun", "7.00"},         {"and more...", ""}};
+                    {"Ada", mass},   {"Bartholomew", "8.50"}, {"Cy", "123.25"},   {"Dee", "4.75"},
+                    {"Eli", "2.00"}, {"Fen", "3.00"},         {"Gus", "4.00"},    {"Hana", "5.00"},
+                    {"Ivo", "6.00"}, {"Uma", "7.00"},         {"and more...", ""}};
                 for (int entry = 0; entry < static_cast<int>(entries.size()); ++entry) {
                     shown.second.push_back({6, entries[entry].first, 1, entry});
                     // The last entry's mass is not shown.
                     if (!entries[entry].second.empty()) {
                         shown.second.push_back({6, entries[entry].second, 2, entry});
                     }
+                }
+                std::vector<std::pair<std::string, std::string>> leaders{
+                    {"Cy", "123.25"},        {"Hidden", "50.00"}, {"Ada", "12.34"},
+                    {"Nia", "11.00"},        {"Mo", "10.00"},     {"Lou", "9.00"},
+                    {"Bartholomew", "8.50"}, {"Kit", "8.00"},     {"Uma", "7.00"},
+                    {"Ivo", "6.00"}};
+                if (trailing) {
+                    leaders.erase(leaders.begin() + 2);
+                    leaders.push_back({"Hana", "5.00"});
+                }
+                for (int row = 0; row < static_cast<int>(leaders.size()); ++row) {
+                    shown.second.push_back({9, std::to_string(row + 1), 1, row});
+                    shown.second.push_back({9, leaders[row].first, 3, row});
+                    shown.second.push_back({9, leaders[row].second, 4, row});
+                }
+                if (trailing) {
+                    shown.second.push_back({10, "15"});
+                    shown.second.push_back({11, "Ada"});
+                    shown.second.push_back({12, "1.50"});
                 }
                 break;
             }
@@ -322,14 +357,17 @@ TEST_P(OverlayPageTest, EveryTextShowsInItsPlaceAndColour) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Pages, OverlayPageTest,
-                         testing::Values(PageCase{"Title1280x720", Overlay::TITLE, {1280, 720}},
-                                         PageCase{"Title1920x1080", Overlay::TITLE, {1920, 1080}},
-                                         PageCase{"State1280x720", Overlay::STATE, {1280, 720}},
-                                         PageCase{"State1920x1080", Overlay::STATE, {1920, 1080}},
-                                         PageCase{"Play1280x720", Overlay::PLAY, {1280, 720}},
-                                         PageCase{"Play1920x1080", Overlay::PLAY, {1920, 1080}}),
-                         test::CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    Pages, OverlayPageTest,
+    testing::Values(PageCase{"Title1280x720", Overlay::TITLE, {1280, 720}},
+                    PageCase{"Title1920x1080", Overlay::TITLE, {1920, 1080}},
+                    PageCase{"State1280x720", Overlay::STATE, {1280, 720}},
+                    PageCase{"State1920x1080", Overlay::STATE, {1920, 1080}},
+                    PageCase{"Play1280x720", Overlay::PLAY, {1280, 720}},
+                    PageCase{"Play1920x1080", Overlay::PLAY, {1920, 1080}},
+                    PageCase{"PlayTrailing1280x720", Overlay::PLAY_TRAILING, {1280, 720}},
+                    PageCase{"PlayTrailing1920x1080", Overlay::PLAY_TRAILING, {1920, 1080}}),
+    test::CaseName());
 
 }  // namespace
 }  // namespace velorin::overlay

@@ -48,7 +48,9 @@ class OverlayScreen {
         return added;
     }
 
-    void Frame() { window_.Frame(); }
+    // As the game makes a frame: the device shows the background picture, the
+    // overlays draw over it.
+    void Frame() { window_.FrameAsTheGame(); }
     std::vector<DrawnText> Texts() const { return window_.Texts(); }
     // The one line of the last frame whose text is exactly text; throws unless
     // exactly one was drawn.

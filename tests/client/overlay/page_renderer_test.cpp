@@ -307,6 +307,25 @@ TEST_F(PageRendererTest, TextsShowTheVariablesOfTheirFrame) {
     EXPECT_THAT(TextsOf(screen_.Texts()), ElementsAre("name: mass", "name: mass"));
 }
 
+// A text that reads exactly a key of the page's display texts, once its
+// variables are replaced, is drawn as the key's value; an empty value draws
+// nothing; any other text is drawn as it reads.
+TEST_F(PageRendererTest, DisplayTextsSayWhatAVariablesValueMeans) {
+    Draw(R"({"display_texts": {"state play": "Playing", "state title": "", "Mass": "Weight"},
+             "page_elements": [
+        {"text": {"text": "state_text", "color": {"x": 1, "w": 1},
+                  "position": {"x": 0.1, "y": 0.1}}},
+        {"text": {"text": "other_text", "color": {"x": 1, "w": 1},
+                  "position": {"x": 0.1, "y": 0.2}}},
+        {"text": {"text": "Mass: 2", "color": {"x": 1, "w": 1},
+                  "position": {"x": 0.1, "y": 0.3}}}]})",
+         [](PageRenderer& renderer) {
+             renderer.SetText("state_text", "state play");
+             renderer.SetText("other_text", "state title");
+         });
+    EXPECT_THAT(TextsOf(screen_.Texts()), ElementsAre("Playing", "Mass: 2"));
+}
+
 TEST_F(PageRendererTest, ColoursAreClampedToBytes) {
     Draw(R"({"page_elements": [
         {"text": {"text": "numbers", "color": {"x": 2, "y": -1, "z": 0.5, "w": 1},

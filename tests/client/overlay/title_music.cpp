@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "engine/file.h"
-#include "tests/client/audio_test_support.h"
+#include "tests/client/audio/audio_test_support.h"
 
 namespace velorin::test {
 

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "client/audio.h"
+#include "client/audio/audio.h"
 #include "proto/client_audio.pb.h"
 #include "tests/support/temp_dir.h"
 

@@ -16,7 +16,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include "client/vector_math.h"
+#include "client/network/vector_math.h"
 #include "engine/file.h"
 #include "tests/client/client_test_util.h"
 #include "tests/client/state/client_driver.h"

@@ -59,7 +59,8 @@ TEST(StartupTest, GuiWindowsKeyBindingsAndPluginsAreInPlace) {
                                   PressKey(SDLK_ESCAPE),
                                   {WaitFor("the loop ends", [] { return false; })}})),
               "");
-    EXPECT_EQ(relative, (std::vector<bool>{false, true, true, true}));
+    // The title screen never holds the mouse, whatever F1 does.
+    EXPECT_EQ(relative, (std::vector<bool>{false, false, false, false}));
     EXPECT_EQ(modes,
               (std::vector<vessa::FullScreenEnum>{
                   vessa::FullScreenEnum::WINDOW, vessa::FullScreenEnum::WINDOW,

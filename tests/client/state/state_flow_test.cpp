@@ -1,8 +1,10 @@
 // The client's states played through the whole client against an in-process
 // game server: every hand-over, what each state shows and plays, and its errors.
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <set>
 #include <string>
@@ -12,12 +14,13 @@
 #include <GL/glew.h>
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <glm/geometric.hpp>
 #include <glm/vec3.hpp>
 
+#include "client/network/vector_math.h"
 #include "client/state/state_base.h"
 #include "client/state/state_disconnected.h"
 #include "client/state/state_title.h"
-#include "client/vector_math.h"
 #include "engine/file.h"
 #include "engine/opengl/program.h"
 #include "engine/opengl/window_factory.h"
@@ -239,14 +242,18 @@ TEST_F(StateFlowTest, CancelledPingDisconnectsAndCancelDestroysTheClient) {
     EXPECT_EQ(Journal().back(), "Entering title state");
 }
 
+constexpr char kRefusedName[] = "The server refused that name. Try another.";
+
 TEST_F(StateFlowTest, RefusedCreationOpensTheCharacterDialogAgain) {
     service_.SetCreateCharacterAnswer(grpc::Status(grpc::StatusCode::ALREADY_EXISTS, "taken"), {});
     Play(Script(
         {ToServer(),
          ConnectWithoutTls(),
          {Logged("Entering character state")},
+         {Do("no notice at first", [] { EXPECT_EQ(CountDrawn(kRefusedName), 0); })},
          CreateCharacter(),
-         {LoggedTwice("Entering character state")},
+         {LoggedTwice("Entering character state"),
+          WaitFor("the dialog says why", [] { return CountDrawn(kRefusedName) == 1; })},
          {Do("the name is free",
              [this] { service_.SetCreateCharacterAnswer(grpc::Status::OK, {}); })},
          // The new dialog starts without a name: a colour alone does nothing.
@@ -285,12 +292,14 @@ TEST_F(StateFlowTest, DeathReportsAndRespawnKeepsTheConnection) {
                      "Exiting ping state", "Entering character state", "Exit character state",
                      "Entered play state", "Exited play state", "Entering death state",
                      "Exit death state", "Entering character state"}));
-    // The dying frame reported the character that died.
-    bool reported_death = false;
+    // The dying frame reported once more, after taking the character out of
+    // the world: that report alone carries the name without a body (the
+    // update task's reports carry the body the world holds).
+    int death_reports = 0;
     for (const auto& report : service_.WaitForReports(1)) {
-        reported_death = reported_death || (report.name() == "me" && report.physic().mass() == 1.0);
+        death_reports += report.name() == "me" && report.physic().mass() == 0.0 ? 1 : 0;
     }
-    EXPECT_TRUE(reported_death);
+    EXPECT_EQ(death_reports, 1);
     EXPECT_EQ(service_.WaitForUpdateRequests(1).size(), 1u) << "one connection throughout";
     Driver().Close();
     EXPECT_EQ(service_.WaitForCancelledStreams(1), 1u);
@@ -335,6 +344,7 @@ TEST_F(StateFlowTest, LostConnectionInPlayDisconnectsAndReconnectPings) {
 // What the world program was given in the last frame.
 struct WorldUniforms {
     int sphere_size = -1;
+    glm::vec3 camera_position{0.0f};
     glm::vec3 camera_target{0.0f};
     glm::vec3 camera_up{0.0f};
 };
@@ -346,6 +356,7 @@ WorldUniforms ReadWorldUniforms(VelorinApp& app) {
     const GLuint id = program.GetId();
     WorldUniforms uniforms;
     glGetUniformiv(id, glGetUniformLocation(id, "sphere_size"), &uniforms.sphere_size);
+    glGetUniformfv(id, glGetUniformLocation(id, "camera_pos"), &uniforms.camera_position.x);
     glGetUniformfv(id, glGetUniformLocation(id, "camera_target"), &uniforms.camera_target.x);
     glGetUniformfv(id, glGetUniformLocation(id, "camera_up"), &uniforms.camera_up.x);
     return uniforms;
@@ -380,6 +391,174 @@ TEST_F(StateFlowTest, PlayFrameDrawsTheVisibleWorldAroundTheCharacterAndReportsI
     ASSERT_FALSE(hits.empty());
     EXPECT_EQ(hits.front(), "berry");
 }
+
+// A server that accepts the creation and never answers it: the frame waits
+// only until the call's deadline, then the dialog asks again and says why.
+TEST_F(StateFlowTest, ACreationTheServerNeverAnswersEndsAtTheDeadline) {
+    service_.SetCreatesHang(true);
+    Play(Script({ToServer(),
+                 ConnectWithoutTls(),
+                 {Logged("Entering character state")},
+                 CreateCharacter(),
+                 {Logged("Create character failed: Deadline Exceeded"),
+                  LoggedTwice("Entering character state"),
+                  WaitFor("the dialog says why",
+                          [] { return CountDrawn("The server did not answer. Try again.") == 1; }),
+                  Frames(3)}}));
+    EXPECT_EQ(log_.Count("Entered play state"), 0u);
+}
+
+// The dying frame's report to a server that never answers it holds the frame
+// only until the deadline: the death dialog follows.
+TEST_F(StateFlowTest, ADeathReportTheServerNeverAnswersEndsAtTheDeadline) {
+    Play(Script(
+        {ToPlay(),
+         {Do("the first snapshot",
+             [this] { service_.PushSnapshot(MakeSnapshot(101, {Me(10)}, Ground())); }),
+          Shows("Mass: 10.00", proto::AUDIO_MUSIC_PLAY, {}),
+          Do("reports hang", [this] { service_.SetReportsHang(true); }),
+          Do("starved", [this] { service_.PushSnapshot(MakeSnapshot(102, {Me(1)}, Ground())); }),
+          Logged("Entering death state"),
+          Shows("You are dead.", proto::AUDIO_MUSIC_DEATH, {"overlay_state"})},
+         ClickText("Exit"),
+         {LoggedTwice("Entering title state")}}));
+    EXPECT_GE(log_.Count("ReportInGame failed: Deadline Exceeded."), 1u);
+}
+
+// The play state's own wiring: W walks the reported character where the camera
+// looks, Space plays the jump, growing and shrinking play their sounds, and F1
+// frees the mouse and gives it back.
+TEST_F(StateFlowTest, PlayWalksJumpsSoundsAndHoldsTheMouse) {
+    const auto played = [this](proto::AudioSoundEnum sound) {
+        return Driver().App().GetAudio().GetPlayedSoundCount(sound);
+    };
+    const std::vector<Step> w = PressKey(SDLK_w);
+    // The earth attracts (about 10 units/s^2 at its surface), so that the
+    // character stands on it, where it can walk and jump.
+    std::vector<proto::Element> ground = Ground();
+    ground[0].mutable_physic()->set_mass(1.5e15);
+    const auto standing = [](double mass) {
+        return MakeCharacter("me", mass, MakeVector3(0, 101, 0));
+    };
+    glm::vec3 looking{0.0f};
+    Play(Script(
+        {ToPlay(),
+         {Do("the first snapshot",
+             [&] { service_.PushSnapshot(MakeSnapshot(101, {standing(10)}, ground)); }),
+          Shows("Mass: 10.00", proto::AUDIO_MUSIC_PLAY, {}), Frames(2),
+          Do("where the camera looks",
+             [&] {
+                 const WorldUniforms seen = ReadWorldUniforms(Driver().App());
+                 const glm::vec3 view = seen.camera_target - seen.camera_position;
+                 looking = view - seen.camera_up * glm::dot(view, seen.camera_up);
+             }),
+          w[0],
+          // Held for a second of play, however many frames that takes.
+          WaitFor("a second of walking",
+                  [held = std::optional<std::chrono::steady_clock::time_point>()]() mutable {
+                      const auto now = std::chrono::steady_clock::now();
+                      if (!held) held = now;
+                      return now - *held > std::chrono::seconds(1);
+                  }),
+          w[1],
+          Do("a snapshot to report after",
+             [&] { service_.PushSnapshot(MakeSnapshot(102, {standing(10)}, ground)); }),
+          WaitFor("reported", [this] { return service_.ReportCount() >= 2; })},
+         PressKey(SDLK_SPACE),
+         {WaitFor("the jump sounds", [&] { return played(proto::AUDIO_SOUND_JUMP) == 1; }),
+          Do("grown", [&] { service_.PushSnapshot(MakeSnapshot(103, {standing(12)}, ground)); }),
+          WaitFor("the good sound", [&] { return played(proto::AUDIO_SOUND_GOOD) == 1; }),
+          Do("shrunk", [&] { service_.PushSnapshot(MakeSnapshot(104, {standing(11)}, ground)); }),
+          WaitFor("the bad sound", [&] { return played(proto::AUDIO_SOUND_BAD) == 1; }),
+          Do("the game holds the mouse", [] { EXPECT_TRUE(SDL_GetRelativeMouseMode()); })},
+         PressKey(SDLK_F1),
+         {Do("the windowed view frees it", [] { EXPECT_FALSE(SDL_GetRelativeMouseMode()); }),
+          Frames(2), Do("and keeps it free", [] { EXPECT_FALSE(SDL_GetRelativeMouseMode()); })},
+         PressKey(SDLK_F1),
+         {WaitFor("the game holds it again", [] { return SDL_GetRelativeMouseMode(); })}}));
+
+    const auto reports = service_.WaitForReports(2);
+    ASSERT_GE(reports.size(), 2u);
+    const proto::Vector3& at = reports[1].physic().position();
+    const glm::vec3 moved = glm::vec3(at.x(), at.y(), at.z()) - glm::vec3(0.0f, 101.0f, 0.0f);
+    EXPECT_GT(glm::length(moved), 0.05f) << "W did not move the character";
+    EXPECT_GT(glm::dot(glm::normalize(moved), glm::normalize(looking)), 0.9f)
+        << "W walked away from where the camera looks";
+}
+
+enum class Dialog { kServer, kPing, kCharacter, kDeath, kVictory, kDisconnected };
+
+struct DialogCase {
+    std::string name;
+    Dialog dialog;
+};
+
+// F1 twice with a dialog open: the dialog shows again and its buttons work.
+class DialogAfterF1Test : public StateFlowTest, public testing::WithParamInterface<DialogCase> {
+  protected:
+    struct Route {
+        std::vector<Step> reach;
+        std::string shown;
+        std::vector<Step> answer;
+    };
+
+    Route RouteTo(Dialog dialog) {
+        const auto starved = Do(
+            "starved", [this] { service_.PushSnapshot(MakeSnapshot(101, {Me(0.5)}, Ground())); });
+        const auto grown = Do("grown", [this] {
+            service_.PushSnapshot(MakeSnapshot(101, {Me(kVictorySize)}, Ground()));
+        });
+        switch (dialog) {
+            case Dialog::kServer:
+                return {ToServer(), "Connect",
+                        Script({ClickText("Cancel"), {LoggedTwice("Entering title state")}})};
+            case Dialog::kPing:
+                service_.SetPingsHang(true);
+                return {Script({ToServer(), ConnectWithoutTls()}), "Pinging...",
+                        Script({ClickText("Cancel"), {Logged("State disconnected entered")}})};
+            case Dialog::kCharacter:
+                return {Script({ToServer(), ConnectWithoutTls()}), "Select Character",
+                        Script({CreateCharacter(), {Logged("Entered play state")}})};
+            case Dialog::kDeath:
+                return {Script({ToPlay(), {starved}}), "You are dead.",
+                        Script({ClickText("Respawn"), {LoggedTwice("Entering character state")}})};
+            case Dialog::kVictory:
+                return {Script({ToPlay(), {grown}}), "You are victorious.",
+                        Script({ClickText("Exit"), {LoggedTwice("Entering title state")}})};
+            case Dialog::kDisconnected:
+                service_.SetPingAnswer(grpc::Status(grpc::StatusCode::UNAVAILABLE, "down"), {});
+                return {Script({ToServer(), ConnectWithoutTls()}), "Disconnected from server",
+                        Script({ClickText("Cancel"), {LoggedTwice("Entering title state")}})};
+        }
+        return {};
+    }
+};
+
+TEST_P(DialogAfterF1Test, TheDialogComesBackAndItsButtonsWork) {
+    Route route = RouteTo(GetParam().dialog);
+    const std::string shown = route.shown;
+    const auto showing = [shown] { return CountDrawn(shown) == 1; };
+    Play(Script(
+        {route.reach,
+         {WaitFor(shown + " shown", showing)},
+         PressKey(SDLK_F1),
+         {WaitFor("the windowed view", [this] { return Driver().App().GetGui().IsVisible(); }),
+          WaitFor(shown + " shown in the windowed view", showing)},
+         PressKey(SDLK_F1),
+         {WaitFor("the game view", [this] { return !Driver().App().GetGui().IsVisible(); }),
+          WaitFor(shown + " shown again", showing),
+          Do("the pointer is free", [] { EXPECT_FALSE(SDL_GetRelativeMouseMode()); })},
+         route.answer}));
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryDialog, DialogAfterF1Test,
+                         testing::Values(DialogCase{"Server", Dialog::kServer},
+                                         DialogCase{"Ping", Dialog::kPing},
+                                         DialogCase{"Character", Dialog::kCharacter},
+                                         DialogCase{"Death", Dialog::kDeath},
+                                         DialogCase{"Victory", Dialog::kVictory},
+                                         DialogCase{"Disconnected", Dialog::kDisconnected}),
+                         CaseName());
 
 TEST_F(StateFlowTest, PlayWithoutTheOwnCharacterSaysSoAndDrawsTheRest) {
     WorldUniforms seen;

@@ -22,6 +22,7 @@
 #include "engine/node_matrix.h"
 #include "engine/opengl/buffer.h"
 #include "engine/opengl/built_in_mesh.h"
+#include "engine/opengl/texture.h"
 #include "tests/engine/opengl/mesh_inspection.h"
 #include "tests/engine/opengl/render_test_level.h"
 #include "tests/support/error_of.h"
@@ -436,6 +437,36 @@ TEST_F(DeviceTest, ScreenShotWritesTheDefaultTextureAsPng) {
     ASSERT_EQ(image.GetSize(), kSize);
     const auto* data = static_cast<const std::uint8_t*>(image.Data());
     EXPECT_EQ(ToRgba(std::vector<std::uint8_t>(data, data + 4 * image.GetLength())), pixels);
+}
+
+// Only the shown region holds the picture: the screenshot is of that region,
+// the lower-left pixels of the texture.
+TEST_F(DeviceTest, ScreenShotKeepsToTheShownRegion) {
+    auto level = MakeLevel();
+    std::vector<std::uint8_t> bytes;
+    std::vector<Rgba> shown;
+    for (std::uint32_t row = 0; row < kSize.y; ++row) {
+        for (std::uint32_t column = 0; column < kSize.x; ++column) {
+            const Rgba pixel{static_cast<std::uint8_t>(row), static_cast<std::uint8_t>(column), 7,
+                             255};
+            bytes.insert(bytes.end(), pixel.begin(), pixel.end());
+            if (row < kSize.y / 2 && column < kSize.x / 4) shown.push_back(pixel);
+        }
+    }
+    TextureInterface& output = level->GetTextureFromId(level->GetDefaultTextureId());
+    output.Update(std::move(bytes), kSize, 4);
+    dynamic_cast<Texture&>(output).SetShownRegion({0.25f, 0.5f});
+    StartRecording(std::move(level));
+    TempDir dir;
+    ScopedWorkingDirectory cwd(dir.Path());
+
+    device_->ScreenShot("shot.png");
+
+    const file::Image image(dir.Path() / "shot.png", ElementSize(proto::PixelElementSize::BYTE),
+                            Structure(proto::PixelStructure::RGB_ALPHA));
+    ASSERT_EQ(image.GetSize(), glm::uvec2(kSize.x / 4, kSize.y / 2));
+    const auto* data = static_cast<const std::uint8_t*>(image.Data());
+    EXPECT_EQ(ToRgba(std::vector<std::uint8_t>(data, data + 4 * image.GetLength())), shown);
 }
 
 TEST_F(DeviceTest, ScreenShotFailures) {

@@ -19,6 +19,7 @@
 #include "engine/opengl/built_in_mesh.h"
 #include "engine/opengl/cube_capture.h"
 #include "engine/opengl/frame_buffer_conversion.h"
+#include "engine/opengl/texture.h"
 #include "tests/engine/opengl/mesh_inspection.h"
 #include "tests/engine/opengl/render_test_level.h"
 #include "tests/support/error_of.h"
@@ -450,6 +451,27 @@ TEST_F(RendererTest, DisplayShowsTheDefaultTextureOverTheStoredViewport) {
     EXPECT_THAT(ReadScreen({0, 0, 8, 8}), Each(Eq(Rgba{0, 0, 0, 255})));
     // The display draws nothing through the per-mesh callback.
     EXPECT_TRUE(draws_.empty());
+}
+
+// A default texture that holds its picture in its lower-left quarter (the
+// level drew at half the resolution) shows that quarter over the whole
+// viewport, and nothing of the rest.
+TEST_F(RendererTest, DisplayStretchesTheShownRegionOverTheViewport) {
+    std::vector<std::uint8_t> bytes;
+    for (std::uint32_t row = 0; row < kSize.y; ++row) {
+        for (std::uint32_t column = 0; column < kSize.x; ++column) {
+            const Rgba pixel = row < kSize.y / 2 && column < kSize.x / 2 ? Rgba{40, 80, 120, 255}
+                                                                         : Rgba{250, 0, 0, 255};
+            bytes.insert(bytes.end(), pixel.begin(), pixel.end());
+        }
+    }
+    auto& output = dynamic_cast<Texture&>(level_.GetTextureFromId(output_id_));
+    output.Update(std::move(bytes), kSize, 4);
+    output.SetShownRegion({0.5f, 0.5f});
+    const auto renderer = MakeRenderer();
+    ClearScreen({0, 0, 0, 255});
+    renderer->Display(0.0);
+    EXPECT_THAT(ReadScreen(kViewport), Each(Eq(Rgba{40, 80, 120, 255})));
 }
 
 TEST_F(RendererTest, DisplayNeedsTheQuadAndATwoDimensionalTexture) {

@@ -1,10 +1,12 @@
 #include "engine/opengl/texture.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gmock/gmock.h>
@@ -59,6 +61,27 @@ TEST_F(TextureTest, BytePixelsRoundTripInEveryLayout) {
         EXPECT_FALSE(texture.IsCubeMap());
     }
     ExpectNoGlError();
+}
+
+// The shown region is the whole texture until set; each fraction is kept
+// within (0, 1], and one that is no fraction at all shows that whole axis.
+TEST_F(TextureTest, TheShownRegionIsAFractionOfEachAxis) {
+    TextureParameter parameter;
+    parameter.size = {8, 4};
+    parameter.pixel_element_size.set_value(PE::BYTE);
+    parameter.pixel_structure.set_value(PS::RGB_ALPHA);
+    Texture texture(parameter);
+    EXPECT_EQ(texture.GetShownRegion(), glm::vec2(1.0f, 1.0f));
+    EXPECT_EQ(ShownRegionOf(texture), glm::vec2(1.0f, 1.0f));
+    for (const auto& [asked, kept] :
+         {std::pair{glm::vec2(0.5f, 0.25f), glm::vec2(0.5f, 0.25f)},
+          std::pair{glm::vec2(2.0f, 1.0f), glm::vec2(1.0f, 1.0f)},
+          std::pair{glm::vec2(0.0f, -1.0f), glm::vec2(1.0f, 1.0f)},
+          std::pair{glm::vec2(std::nanf(""), 0.75f), glm::vec2(1.0f, 0.75f)}}) {
+        texture.SetShownRegion(asked);
+        EXPECT_EQ(texture.GetShownRegion(), kept);
+        EXPECT_EQ(ShownRegionOf(texture), kept);
+    }
 }
 
 TEST_F(TextureTest, BgrStoresBlueFirst) {

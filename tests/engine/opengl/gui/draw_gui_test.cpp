@@ -17,6 +17,7 @@
 
 #include "engine/bind_interface.h"
 #include "engine/opengl/gui/create_draw_gui.h"
+#include "engine/opengl/texture.h"
 #include "tests/engine/opengl/gui/recording_window.h"
 #include "tests/support/case_name.h"
 #include "tests/support/error_of.h"
@@ -171,14 +172,9 @@ TEST_F(DrawGuiTest, GamePresentationShowsTheDefaultTextureAndTheOverlaysOnTop) {
     EXPECT_THAT(journal_, ElementsAre("draw status", "draw title"));
     EXPECT_THAT(window_.FindTexts("Logger"), IsEmpty());
 
-    // Only the default texture, filling the window.
-    const std::vector<DrawnImage> images = window_.Images();
-    ASSERT_THAT(WindowsOf(images), ElementsAre("Output - <fullscreen>"));
-    EXPECT_EQ(images[0].texture, GlName("Output"));
-    EXPECT_NEAR(images[0].min.x, 0.0f, 2.0f);
-    EXPECT_NEAR(images[0].min.y, 0.0f, 2.0f);
-    EXPECT_NEAR(images[0].max.x, kSize.x, 2.0f);
-    EXPECT_NEAR(images[0].max.y, kSize.y, 2.0f);
+    // The default texture fills the window, where the device shows it: the
+    // GUI draws no picture of its own, neither that nor any other texture.
+    EXPECT_THAT(window_.Images(), IsEmpty());
 
     // Each overlay's contents lie in its own place.
     for (const auto& [name, position, size] :
@@ -227,7 +223,7 @@ TEST_P(GameScreenshotTest, ShowsTheDefaultTextureFittedIntoTheWindow) {
                           {"Other", kSize, {1.0f, 0.0f, 0.0f, 1.0f}}},
                          "Output");
     gui_.SetVisible(false);
-    ASSERT_TRUE(window_.Frame());
+    ASSERT_TRUE(window_.FrameAsTheGame());
 
     const glm::uvec4 area = screenshot.texture_area;
     const auto pixels = window_.ReadPixels(area);
@@ -240,6 +236,45 @@ TEST_P(GameScreenshotTest, ShowsTheDefaultTextureFittedIntoTheWindow) {
             ASSERT_LT(pixel[2], 40);
         }
     }
+}
+
+// A texture whose shown region is a part of it (a level drawing at a lower
+// resolution) shows only that part, in both presentations: in the windowed one
+// as an image of the part's shape, in the game one through the device when the
+// part fills the window, else as a fitted image of the part.
+TEST_F(DrawGuiTest, OnlyTheShownRegionOfATextureIsShown) {
+    ShowLevel();
+    LevelInterface& level = window_.Device().GetLevel();
+    auto& output = dynamic_cast<vessa::opengl::Texture&>(
+        level.GetTextureFromId(level.GetIdFromName("Output")));
+    output.SetShownRegion({0.5f, 0.5f});
+
+    gui_.SetVisible(true);
+    ASSERT_TRUE(window_.Frame());
+    std::vector<DrawnImage> images;
+    for (const DrawnImage& image : window_.Images()) {
+        if (image.window == "Output") images.push_back(image);
+    }
+    ASSERT_EQ(images.size(), 1u);
+    // Half a texel short of the half on each axis, flipped vertically.
+    EXPECT_NEAR(images[0].uv_min.x, 0.0f, 1e-6f);
+    EXPECT_NEAR(images[0].uv_min.y, 0.5f - 0.5f / kSize.y, 1e-6f);
+    EXPECT_NEAR(images[0].uv_max.x, 0.5f - 0.5f / kSize.x, 1e-6f);
+    EXPECT_NEAR(images[0].uv_max.y, 0.0f, 1e-6f);
+    const glm::vec2 shown = images[0].max - images[0].min;
+    EXPECT_NEAR(shown.x / shown.y, static_cast<float>(kSize.x) / kSize.y, 0.02f);
+
+    gui_.SetVisible(false);
+    ASSERT_TRUE(window_.Frame());
+    EXPECT_THAT(window_.Images(), IsEmpty()) << "half of each axis still has the window's shape";
+
+    output.SetShownRegion({0.5f, 1.0f});
+    ASSERT_TRUE(window_.Frame());
+    images = window_.Images();
+    ASSERT_THAT(WindowsOf(images), ElementsAre("Output - <fullscreen>"));
+    EXPECT_NEAR(images[0].uv_max.x, 0.5f - 0.5f / kSize.x, 1e-6f);
+    EXPECT_NEAR(images[0].uv_min.y, 1.0f, 1e-6f);
+    EXPECT_NEAR(images[0].max.y - images[0].min.y, kSize.y, 2.0f);
 }
 
 // Under a picture that fills the game view, the window's background would be
@@ -294,7 +329,7 @@ TEST_F(DrawGuiTest, ADialogShowsItsWholeTitleAndPadsItsWidgets) {
     EXPECT_GT(labels[0].min.x, titles[0].min.x);
 }
 
-TEST_F(DrawGuiTest, ReplacingAnOpenModalShowsOnlyAReplacementOfTheSameName) {
+TEST_F(DrawGuiTest, ReplacingAnOpenModalShowsTheReplacement) {
     ShowLevel();
     AddModal("Question", "first");
     window_.Frames(2);
@@ -307,12 +342,31 @@ TEST_F(DrawGuiTest, ReplacingAnOpenModalShowsOnlyAReplacementOfTheSameName) {
                 ElementsAre("~first", "draw second", "end second", "draw second", "end second"));
     EXPECT_EQ(window_.FindTexts("second").size(), 1u);
 
-    // The open popup has the old name, so a dialog of another name never shows.
+    // A dialog of another name replaces the open popup: it shows as well.
     journal_.clear();
     AddModal("Other", "third");
-    window_.Frames(3);
-    EXPECT_THAT(journal_, ElementsAre("~second"));
-    EXPECT_THAT(window_.FindTexts("third"), IsEmpty());
+    window_.Frames(2);
+    EXPECT_THAT(journal_,
+                ElementsAre("~second", "draw third", "end third", "draw third", "end third"));
+    EXPECT_EQ(window_.FindTexts("third").size(), 1u);
+    EXPECT_THAT(window_.FindTexts("second"), IsEmpty());
+}
+
+// The game view's window has another title in each presentation; the dialog
+// follows every switch, back and forth, and stays usable.
+TEST_F(DrawGuiTest, ADialogShowsInBothPresentationsAcrossSwitches) {
+    ShowLevel();
+    gui_.SetVisible(false);
+    AddModal("Question", "Really?");
+    for (const bool visible : {false, true, false, true, false}) {
+        gui_.SetVisible(visible);
+        journal_.clear();
+        window_.Frames(2);
+        EXPECT_THAT(journal_,
+                    ElementsAre("draw Really?", "end Really?", "draw Really?", "end Really?"))
+            << (visible ? "windowed" : "game");
+        EXPECT_EQ(window_.FindTexts("Really?").size(), 1u) << (visible ? "windowed" : "game");
+    }
 }
 
 // Without a two-dimensional default texture there is no game view: no dialog

@@ -1,0 +1,318 @@
+#include "client/network/velorin_client.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+#include <fmt/core.h>
+#include <grpcpp/create_channel.h>
+#include <grpcpp/security/credentials.h>
+
+#include "client/network/vector_math.h"
+#include "engine/file.h"
+#include "engine/logger.h"
+
+namespace velorin {
+
+namespace {
+
+constexpr char kRootCertificateFile[] = "asset/txt/cert.pem";
+constexpr char kRootCertificateVariable[] = "GRPC_DEFAULT_SSL_ROOTS_FILE_PATH";
+
+std::shared_ptr<grpc::ChannelCredentials> MakeCredentials(bool ssl) {
+    if (!ssl) {
+        return grpc::InsecureChannelCredentials();
+    }
+    grpc::SslCredentialsOptions options;
+    // With the variable set, the empty roots make gRPC read the file it names.
+    if (std::getenv(kRootCertificateVariable) == nullptr) {
+        const auto path = vessa::file::FindFile(kRootCertificateFile);
+        std::ifstream file(path);
+        if (!file) {
+            throw std::runtime_error(fmt::format("Couldn't open file: {}", path.string()));
+        }
+        options.pem_root_certs.assign(std::istreambuf_iterator<char>(file),
+                                      std::istreambuf_iterator<char>());
+    }
+    return grpc::SslCredentials(options);
+}
+
+// A repaired direction must not turn into NaN itself when the server's vector is
+// zero (a body at rest), or the repair would repeat with every snapshot.
+proto::Vector3 NormalizeOrZero(const proto::Vector3& v) {
+    return Length(v) == 0.0 ? proto::Vector3{} : Normalize(v);
+}
+
+// Last element count logged, shared by all clients of the process.
+std::atomic<int> g_logged_element_count{0};
+
+}  // namespace
+
+// One call of the client, from its start to the return of the operation that
+// makes it: owns the call's context and registers it, so that destruction can
+// cancel the call, and destruction waits until every call has left the client.
+// A call started after destruction began is cancelled at once.
+class VelorinClient::OpenCall {
+  public:
+    explicit OpenCall(VelorinClient& client) : client_(client) {
+        std::lock_guard<std::mutex> lock(client_.call_mutex_);
+        if (client_.closing_) {
+            context_.TryCancel();
+        }
+        client_.open_calls_.insert(&context_);
+    }
+    ~OpenCall() {
+        std::lock_guard<std::mutex> lock(client_.call_mutex_);
+        client_.open_calls_.erase(&context_);
+        if (client_.open_calls_.empty()) {
+            client_.calls_ended_.notify_all();
+        }
+    }
+    OpenCall(const OpenCall&) = delete;
+    OpenCall& operator=(const OpenCall&) = delete;
+
+    grpc::ClientContext* Context() { return &context_; }
+
+  private:
+    VelorinClient& client_;
+    grpc::ClientContext context_;
+};
+
+VelorinClient::VelorinClient(const std::string& server, const proto::ClientParameter& parameter)
+    : parameter_(parameter),
+      server_address_(server.empty() ? parameter.server_name() : server),
+      logger_(&vessa::Logger::GetInstance()),
+      ping_gate_(std::make_shared<PingGate>()) {
+    ping_gate_->client = this;
+    auto channel =
+        grpc::CreateChannel(server_address_, MakeCredentials(parameter_.is_ssl_enable()));
+    stub_ = proto::VelorinService::NewStub(channel);
+    update_task_ = std::async(std::launch::async, [this] { UpdateLoop(); });
+}
+
+std::unique_ptr<VelorinClient> VelorinClient::Reconnect() const {
+    return std::make_unique<VelorinClient>(server_address_, parameter_);
+}
+
+VelorinClient::~VelorinClient() {
+    end_ = true;
+    {
+        std::lock_guard<std::mutex> lock(call_mutex_);
+        closing_ = true;
+        for (grpc::ClientContext* context : open_calls_) {
+            context->TryCancel();
+        }
+    }
+    {
+        // A detached ping under way was cancelled above; one that has not
+        // reached the client yet fails at once from now on.
+        std::unique_lock<std::shared_mutex> lock(ping_gate_->mutex);
+        ping_gate_->client = nullptr;
+    }
+    if (update_task_.valid()) {
+        update_task_.wait();
+    }
+    // Calls of other threads (the ping dialog's task) still use the members
+    // until they return, cancelled or not.
+    std::unique_lock<std::mutex> lock(call_mutex_);
+    calls_ended_.wait(lock, [this] { return open_calls_.empty(); });
+}
+
+bool VelorinClient::IsConnected() const {
+    return !end_;
+}
+
+double VelorinClient::GetServerTime() const {
+    return server_time_;
+}
+
+WorldSimulator& VelorinClient::GetWorld() {
+    return world_;
+}
+
+std::string VelorinClient::GetCharacterName() const {
+    std::lock_guard<std::mutex> lock(client_mutex_);
+    return character_name_;
+}
+
+std::vector<proto::ColorParameter> VelorinClient::GetColorParameters() const {
+    const auto colors = world_.GetPlayerParameter().color_parameters();
+    return {colors.begin(), colors.end()};
+}
+
+std::int32_t VelorinClient::Ping(std::int32_t value) {
+    OpenCall call(*this);
+    proto::PingRequest request;
+    request.set_value(value);
+    proto::PingResponse response;
+    const grpc::Status status = stub_->Ping(call.Context(), request, &response);
+    if (!status.ok()) {
+        logger_->GetLogger()->warn("Ping failed: {}", status.error_message());
+        return 0;
+    }
+    // A zero answer counts as a failure: its rules and time are not the game's.
+    if (response.value() == 0) {
+        logger_->GetLogger()->warn("Ping failed: {}", "the server answered 0");
+        return 0;
+    }
+    logger_->GetLogger()->info("Ping response server time: {}", response.time());
+    world_.SetPlayerParameter(response.player_parameter());
+    server_time_ = response.time();
+    return response.value();
+}
+
+std::function<std::int32_t()> VelorinClient::DetachedPing(std::int32_t value) {
+    return [gate = ping_gate_, value] {
+        std::shared_lock<std::shared_mutex> lock(gate->mutex);
+        return gate->client != nullptr ? gate->client->Ping(value) : 0;
+    };
+}
+
+bool VelorinClient::CreateCharacter(const std::string& name, const proto::Vector3& color,
+                                    grpc::StatusCode* code) {
+    OpenCall call(*this);
+    call.Context()->set_deadline(std::chrono::system_clock::now() + kCallDeadline);
+    proto::CreateCharacterRequest request;
+    request.set_name(name);
+    *request.mutable_color() = color;
+    {
+        std::lock_guard<std::mutex> lock(client_mutex_);
+        world_.Clear();
+        character_name_.clear();
+    }
+    proto::CreateCharacterResponse response;
+    const grpc::Status status = stub_->CreateCharacter(call.Context(), request, &response);
+    if (code != nullptr) *code = status.error_code();
+    if (!status.ok()) {
+        logger_->GetLogger()->warn("Create character failed: {}", status.error_message());
+        return false;
+    }
+    {
+        std::lock_guard<std::mutex> lock(client_mutex_);
+        character_name_ = name;
+    }
+    logger_->GetLogger()->info("Create character: {}", name);
+    return true;
+}
+
+void VelorinClient::ReportInGame() {
+    OpenCall call(*this);
+    proto::ReportInGameRequest request;
+    {
+        // The request is taken under the lock, but the call is made without it:
+        // a server that never answers must not hold the play state's frame,
+        // which asks for the character's name and sets hits every frame.
+        std::lock_guard<std::mutex> lock(client_mutex_);
+        const proto::Character own = world_.GetCharacter(character_name_);
+        report_request_.set_name(character_name_);
+        *report_request_.mutable_physic() = own.physic();
+        report_request_.set_status_enum(
+            own.status_enum() == proto::STATUS_LOADING ? proto::STATUS_JUMPING : own.status_enum());
+        *report_request_.mutable_special_effect_boost() = own.special_effect_boost();
+        request = report_request_;
+        // Sent once, whatever the answer; a hit set during the call goes with
+        // the next report.
+        report_request_.set_potential_hit("");
+    }
+    proto::ReportInGameResponse response;
+    call.Context()->set_deadline(std::chrono::system_clock::now() + kCallDeadline);
+    const grpc::Status status = stub_->ReportInGame(call.Context(), request, &response);
+    if (!status.ok()) {
+        logger_->GetLogger()->warn("ReportInGame failed: {}.", status.error_message());
+    }
+}
+
+void VelorinClient::SetPotentialHit(const std::string& name) {
+    std::lock_guard<std::mutex> lock(client_mutex_);
+    report_request_.set_potential_hit(name);
+}
+
+void VelorinClient::ForgetCharacter(const std::string& name) {
+    std::lock_guard<std::mutex> lock(client_mutex_);
+    seen_characters_.erase(name);
+}
+
+void VelorinClient::UpdateLoop() {
+    OpenCall call(*this);
+    proto::UpdateRequest request;
+    request.set_name(server_address_);
+    const auto reader = stub_->Update(call.Context(), request);
+    proto::UpdateResponse response;
+    while (true) {
+        if (!reader->Read(&response)) {
+            end_ = true;
+            const grpc::Status status = reader->Finish();
+            if (!status.ok()) {
+                logger_->GetLogger()->warn("Update stream failed: {}", status.error_message());
+            }
+            return;
+        }
+        IngestSnapshot(response);
+        ReportInGame();
+        if (end_) {
+            logger_->GetLogger()->warn("Force exiting...");
+            call.Context()->TryCancel();
+            reader->Finish();
+            return;
+        }
+    }
+}
+
+void VelorinClient::IngestSnapshot(proto::UpdateResponse& response) {
+    {
+        std::lock_guard<std::mutex> lock(client_mutex_);
+        world_.SetOwnName(character_name_);
+        for (proto::Character& character : *response.mutable_characters()) {
+            // A character seen for the first time is kept as the server sent it.
+            if (!seen_characters_.try_emplace(character.name(), character).second) {
+                MergeOwnCharacter(character);
+            }
+        }
+    }
+    const int element_count = response.elements_size();
+    if (g_logged_element_count.exchange(element_count) != element_count) {
+        logger_->GetLogger()->warn("Update response elements size: {}", element_count);
+    }
+    // Swapped, not copied: a copy of every element and character cost as much
+    // as parsing the snapshot.
+    world_.SwapSnapshot(*response.mutable_elements(), *response.mutable_characters(),
+                        response.time());
+    server_time_ = response.time();
+}
+
+void VelorinClient::MergeOwnCharacter(proto::Character& incoming) {
+    const std::string name = incoming.name();
+    if (incoming.status_enum() == proto::STATUS_LOADING || name != character_name_) {
+        return;
+    }
+    proto::Character local = world_.GetCharacter(name);
+    if (local.name() != name) {
+        // Nothing local to keep (the world was emptied by a new CreateCharacter).
+        return;
+    }
+    const auto& log = logger_->GetLogger();
+    proto::Physic& physic = *local.mutable_physic();
+    if (HasNaN(physic.position())) {
+        log->error("Character [{}].position() is not a number.", name);
+        *physic.mutable_position() = incoming.physic().position();
+    }
+    if (HasNaN(physic.position_dt())) {
+        log->error("Character [{}].position_dt() is not a number.", name);
+        *physic.mutable_position_dt() = NormalizeOrZero(incoming.physic().position_dt());
+    }
+    if (HasNaN(local.normal())) {
+        log->error("Character [{}].normal() is not a number.", name);
+        *local.mutable_normal() = NormalizeOrZero(incoming.normal());
+    }
+    if (HasNaN(local.g_force())) {
+        log->error("Character [{}].g_force() is not a number.", name);
+        *local.mutable_g_force() = incoming.g_force();
+    }
+    physic.set_mass(incoming.physic().mass());
+    physic.set_radius(incoming.physic().radius());
+    *local.mutable_special_effect_boost() = incoming.special_effect_boost();
+    incoming.Swap(&local);
+}
+
+}  // namespace velorin

@@ -1,0 +1,123 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <future>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <shared_mutex>
+#include <string>
+#include <vector>
+
+#include <grpcpp/client_context.h>
+
+#include "client/network/world_simulator.h"
+#include "proto/client_parameter.pb.h"
+#include "proto/velorin_service.grpc.pb.h"
+
+namespace vessa {
+class Logger;
+}
+
+namespace velorin {
+
+// The client's connection to a game server. Construction opens the channel and
+// starts a task that reads the server's snapshots into the embedded world and
+// reports the own character after each; the other calls are made on demand.
+// Network calls never throw: failures are logged and returned as values.
+//
+// Locks: the client lock, then the world lock, never the other way round.
+class VelorinClient {
+  public:
+    // How long CreateCharacter and ReportInGame wait for the server's answer:
+    // both are called on the main thread, whose frame must go on when a server
+    // accepts a call and never answers it.
+    static constexpr std::chrono::seconds kCallDeadline{3};
+
+    // An empty server falls back to parameter.server_name. Throws when TLS is on,
+    // GRPC_DEFAULT_SSL_ROOTS_FILE_PATH is unset and "asset/txt/cert.pem" cannot be
+    // found or read.
+    VelorinClient(const std::string& server, const proto::ClientParameter& parameter);
+    // Cancels the open calls and waits for the update task and for every call
+    // made on other threads to return.
+    ~VelorinClient();
+    VelorinClient(const VelorinClient&) = delete;
+    VelorinClient& operator=(const VelorinClient&) = delete;
+    VelorinClient(VelorinClient&&) = delete;
+    VelorinClient& operator=(VelorinClient&&) = delete;
+
+    // False once the update stream has ended; it never becomes true again.
+    bool IsConnected() const;
+    // A new client to the same server with the same settings: a client whose
+    // stream has ended is never reused.
+    std::unique_ptr<VelorinClient> Reconnect() const;
+    double GetServerTime() const;
+    WorldSimulator& GetWorld();
+    std::string GetCharacterName() const;
+    // The colours of the game rules; empty before a successful Ping.
+    std::vector<proto::ColorParameter> GetColorParameters() const;
+    // Returns the server's value, or 0 when the call failed. Only a non-zero
+    // answer keeps the game rules and the server time it carries.
+    std::int32_t Ping(std::int32_t value);
+    // Ping(value) for a thread that may still run after the client is gone (the
+    // ping dialog's): the call holds the client through a gate that destruction
+    // closes, so it returns 0 at once once the client is being destroyed, and
+    // destruction cancels it and waits for it when it is under way.
+    std::function<std::int32_t()> DetachedPing(std::int32_t value);
+    // True when the server accepted the call; the client then plays that character.
+    // On failure, code (when given) tells why: the server refused the character,
+    // or did not answer within kCallDeadline.
+    bool CreateCharacter(const std::string& name, const proto::Vector3& color,
+                         grpc::StatusCode* code = nullptr);
+    // Sends the own character as the world holds it, with the pending potential hit.
+    void ReportInGame();
+    // The name the next report gives as touched.
+    void SetPotentialHit(const std::string& name);
+    // The next snapshot's copy of that character is taken whole.
+    void ForgetCharacter(const std::string& name);
+
+    // Takes one snapshot into the world the way the update task does, without
+    // the report that follows it. Its elements and characters move into the
+    // world: response is left holding the world's previous ones, whose memory
+    // the next snapshot read into it reuses.
+    void IngestSnapshot(proto::UpdateResponse& response);
+
+  private:
+    class OpenCall;
+    struct PingGate {
+        std::shared_mutex mutex;
+        VelorinClient* client;
+    };
+
+    void UpdateLoop();
+    // Turns an incoming character seen before into the one to store: the own
+    // character keeps its local simulation. The client lock is held.
+    void MergeOwnCharacter(proto::Character& incoming);
+
+    mutable std::mutex client_mutex_;
+    proto::ClientParameter parameter_;
+    proto::ReportInGameRequest report_request_;
+    std::map<std::string, proto::Character> seen_characters_;
+    std::string server_address_;
+    std::string character_name_;
+    std::atomic<double> server_time_{0.0};
+    std::unique_ptr<proto::VelorinService::Stub> stub_;
+    vessa::Logger* logger_;
+    WorldSimulator world_;
+    // Contexts of the calls in flight, so that destruction can cancel them and
+    // wait for their end.
+    std::mutex call_mutex_;
+    std::condition_variable calls_ended_;
+    std::set<grpc::ClientContext*> open_calls_;
+    bool closing_ = false;
+    std::shared_ptr<PingGate> ping_gate_;
+    std::future<void> update_task_;
+    std::atomic<bool> end_{false};
+};
+
+}  // namespace velorin
