@@ -8,9 +8,4 @@ cd "$root"
 
 build_dir=$(bash scripts/build-dir.sh)
 bash scripts/build.sh
-# A failing test runs once more before it counts as failed: the tests that play
-# the whole client with synthetic clicks still miss one now and then on a busy
-# machine (a known fault of the test driver, not of the game). A real fault fails
-# both runs; the first failure stays in the output.
-bash scripts/with-xvfb.sh ctest --test-dir "$build_dir" --output-on-failure --parallel "$(nproc)" \
-  --repeat until-pass:2 "$@"
+bash scripts/with-xvfb.sh ctest --test-dir "$build_dir" --output-on-failure --parallel "$(nproc)" "$@"

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -242,16 +243,44 @@ class BotProgramTest : public ProgramTest {
     std::unique_ptr<GameServer> server_;
 };
 
+// What a bot says of its game when it ends.
+struct BotSummary {
+    int lives = 0;
+    int deaths = 0;
+    int victories = 0;
+};
+
+std::optional<BotSummary> SummaryOf(const std::string& output, const std::string& name) {
+    const std::string prefix = "velorin-bot: " + name + ": ";
+    const std::size_t at = output.find(prefix);
+    if (at == std::string::npos) return std::nullopt;
+    BotSummary summary;
+    if (std::sscanf(output.c_str() + at + prefix.size(), "%d lives, %d deaths, %d victories",
+                    &summary.lives, &summary.deaths, &summary.victories) != 3) {
+        return std::nullopt;
+    }
+    return summary;
+}
+
 TEST_F(BotProgramTest, BotsPlayForTheirSecondsAndExit) {
     Start();
     auto bots = Run(VELORIN_BOT_PATH, {"--server", Address(), "--insecure", "--count", "2",
                                        "--name", "tb", "--seconds", "3"});
     EXPECT_EQ(bots->WaitForExit(std::chrono::seconds(60)), 0) << bots->Output();
     const std::string output = bots->Output();
-    EXPECT_NE(output.find("velorin-bot: tb-1: 1 lives"), std::string::npos) << output;
-    EXPECT_NE(output.find("velorin-bot: tb-2: 1 lives"), std::string::npos) << output;
-    EXPECT_EQ(log_.StartingWith("join: tb-1 from ").size(), 1u);
-    EXPECT_EQ(log_.StartingWith("join: tb-2 from ").size(), 1u);
+    // On the small planet both bots may walk to the same berry, and the one
+    // that touches the other first eats it: the eaten one comes back. Every
+    // life is a join, and every life but the last has ended.
+    for (const std::string name : {"tb-1", "tb-2"}) {
+        const std::optional<BotSummary> summary = SummaryOf(output, name);
+        ASSERT_TRUE(summary) << output;
+        EXPECT_GE(summary->lives, 1) << output;
+        EXPECT_EQ(log_.StartingWith("join: " + name + " from ").size(),
+                  static_cast<std::size_t>(summary->lives))
+            << output;
+        const int ended = summary->deaths + summary->victories;
+        EXPECT_TRUE(ended == summary->lives - 1 || ended == summary->lives) << output;
+    }
 }
 
 TEST_F(BotProgramTest, VanishedBotFreesItsStreamAndLeaves) {

@@ -1,6 +1,7 @@
 // The notation and mixing of the tool that writes the game's music.
 #include <cmath>
 #include <numbers>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@ using ::testing::ElementsAre;
 struct PitchCase {
     std::string name;
     int pitch;
+    friend void PrintTo(const PitchCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class PitchTest : public ::testing::TestWithParam<PitchCase> {};

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -124,6 +125,7 @@ struct ConstructionCase {
     std::string name;
     std::function<void(proto::ClientAudio&)> change;
     std::string error;
+    friend void PrintTo(const ConstructionCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class AudioConstructionTest : public AudioTest,
@@ -210,6 +212,9 @@ TEST_F(AudioTest, NoAudioDriverStopsConstruction) {
 struct FormatCase {
     proto::AudioFormatEnum format;
     Uint16 mixer_format;
+    friend void PrintTo(const FormatCase& c, std::ostream* os) {
+        *os << proto::AudioFormatEnum_Name(c.format);
+    }
 };
 
 class AudioFormatTest : public AudioTest, public ::testing::WithParamInterface<FormatCase> {};
@@ -234,7 +239,7 @@ INSTANTIATE_TEST_SUITE_P(Audio, AudioFormatTest,
                                            FormatCase{proto::AUDIO_FORMAT_S16_MSB, 0x9010},
                                            FormatCase{proto::AUDIO_FORMAT_S16_SYS, 0x8010}),
                          [](const auto& test_case) {
-                             return proto::AudioFormatEnum_Name(test_case.param.format);
+                             return testing::PrintToString(test_case.param);
                          });
 
 TEST_F(AudioTest, DestructionClosesWhatItOpenedAndLeavesTheRest) {

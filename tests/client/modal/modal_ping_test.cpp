@@ -135,6 +135,7 @@ TEST_F(ModalPingTest, ShowsPingingUntilThePingAnswers) {
 struct AnswerCase {
     std::string name;
     ModalPingParams answer;
+    friend void PrintTo(const AnswerCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class ModalPingAnswerTest : public ModalPingTest, public testing::WithParamInterface<AnswerCase> {};

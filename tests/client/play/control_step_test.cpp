@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cmath>
 #include <deque>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -191,6 +192,7 @@ struct WalkCase {
     glm::vec3 move_direction;
     proto::Vector3 velocity;
     proto::Vector3 expected;
+    friend void PrintTo(const WalkCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class WalkTest : public ControlStepTest, public testing::WithParamInterface<WalkCase> {};

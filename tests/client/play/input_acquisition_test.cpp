@@ -1,5 +1,6 @@
 #include "client/play/input_acquisition.h"
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@ struct KeysCase {
     float vertical;
     float horizontal;
     bool moving;
+    friend void PrintTo(const KeysCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class MovementKeysTest : public testing::TestWithParam<KeysCase> {};

@@ -173,7 +173,7 @@ std::string ClientDriver::Play(const std::vector<Step>& steps, std::chrono::seco
                 return;  // done is asked from the next frame on
             }
             if (step.done && !step.done()) {
-                if (std::chrono::steady_clock::now() - step_start > limit) {
+                if (step.may_hang && std::chrono::steady_clock::now() - step_start > limit) {
                     failure = fmt::format(
                         "step {} ({}) was not done within {} s; the last frame showed \"{}\"", next,
                         step.name, limit.count(), fmt::join(TextsOf(ReadDrawnTexts()), "\", \""));
@@ -196,7 +196,11 @@ Step WaitFor(const std::string& name, std::function<bool()> done) {
 
 Step Frames(int count) {
     auto left = std::make_shared<int>(count);
-    return WaitFor(fmt::format("{} frames", count), [left] { return (*left)-- <= 0; });
+    Step step = WaitFor(fmt::format("{} frames", count), [left] { return (*left)-- <= 0; });
+    // The software rasteriser draws the heaviest worlds at a frame in several
+    // seconds on a busy machine: how fast the frames come is for the benchmarks.
+    step.may_hang = false;
+    return step;
 }
 
 Step Do(const std::string& name, std::function<void()> act) {

@@ -38,6 +38,10 @@ struct Step {
     std::string name;
     std::function<void()> act;
     std::function<bool()> done;
+    // Whether done waits for the client or a server, which may never get
+    // there: only such a step has Play's time limit. A count of frames ends
+    // by itself, however long a frame takes.
+    bool may_hang = true;
 };
 
 // The whole client in a window of a test's size, played by a script of steps
@@ -53,8 +57,8 @@ class ClientDriver {
     VelorinApp& App() { return *app_; }
 
     // Runs the loop through the steps, then quits it. Returns "" when every
-    // step was done, else which step was not done within limit. Errors of the
-    // client escape.
+    // step was done, else which step that may hang was not done within limit.
+    // Errors of the client escape.
     std::string Play(const std::vector<Step>& steps,
                      std::chrono::seconds limit = std::chrono::seconds(60));
     // Destroys the client (tear-down) before the test looks at what is left.

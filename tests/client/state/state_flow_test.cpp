@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <set>
 #include <string>
 #include <tuple>
@@ -142,6 +143,7 @@ TEST_F(StateFlowTest, SpaceLeavesTheTitleInTheSameFrameAndOnlyOnce) {
 struct TimerCase {
     std::string name;
     bool windowed_view;
+    friend void PrintTo(const TimerCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class TitleTimerTest : public StateFlowTest, public testing::WithParamInterface<TimerCase> {

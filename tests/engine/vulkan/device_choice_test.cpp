@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -51,6 +52,7 @@ struct ChoiceCase {
     std::string name;
     std::vector<PhysicalDeviceDescription> devices;
     std::optional<std::size_t> chosen;  // empty: "No Vulkan Physical Device found"
+    friend void PrintTo(const ChoiceCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class DeviceChoiceTest : public testing::TestWithParam<ChoiceCase> {};

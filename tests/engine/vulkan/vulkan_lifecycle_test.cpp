@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -20,8 +21,27 @@
 #include "engine/vulkan/device.h"
 #include "engine/vulkan/sdl_vulkan_none.h"
 #include "engine/vulkan/sdl_vulkan_window.h"
+#include "engine/window_enums.h"
 #include "tests/engine/vulkan/lifecycle_recorder.h"
 #include "tests/support/error_of.h"
+
+namespace vessa {
+
+// A window kind as the tests name it, in their names and in gtest's messages
+// (gtest looks for a parameter's printer beside its type).
+void PrintTo(WindowEnum window_enum, std::ostream* os) {
+    switch (window_enum) {
+        case WindowEnum::NONE:
+            *os << "Hidden";
+            return;
+        case WindowEnum::SDL2:
+            *os << "Visible";
+            return;
+    }
+    *os << "WindowEnum " << static_cast<int>(window_enum);
+}
+
+}  // namespace vessa
 
 namespace vessa::vulkan {
 namespace {
@@ -55,7 +75,7 @@ std::vector<LogLine> LogSince(const std::string& marker) {
 }
 
 std::string WindowKindName(const testing::TestParamInfo<WindowEnum>& info) {
-    return info.param == WindowEnum::NONE ? "Hidden" : "Visible";
+    return testing::PrintToString(info.param);
 }
 
 // Each test runs for both window kinds, built the way the factory builds them.
@@ -265,6 +285,7 @@ struct FailureCase {
     std::string name;
     VulkanResource failing;
     std::vector<std::string> journal;
+    friend void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class VulkanConstructionFailureTest
@@ -323,8 +344,7 @@ INSTANTIATE_TEST_SUITE_P(
                                      "released surface", "released instance", "released window",
                                      "released library", "released SDL"}})),
     [](const testing::TestParamInfo<std::tuple<WindowEnum, FailureCase>>& param) {
-        return (std::get<0>(param.param) == WindowEnum::NONE ? "Hidden" : "Visible") +
-               std::get<1>(param.param).name;
+        return testing::PrintToString(std::get<0>(param.param)) + std::get<1>(param.param).name;
     });
 
 // The debug messenger on a real instance: messages pass through the Vulkan
