@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -210,13 +211,17 @@ class VelorinProgramTest : public testing::Test {
     }
 
     // The first screen that passes test; fails the test when none does in time.
+    // Between two screens that do not, look_around runs (when given).
     template <typename Test>
-    std::optional<Screen> WaitForScreen(const std::string& what, Test test) {
+    std::optional<Screen> WaitForScreen(const std::string& what, Test test,
+                                        const std::function<void()>& look_around = {}) {
         std::optional<Screen> seen;
         const bool found = WaitUntil(
             [&] {
                 seen = Capture();
-                return test(*seen);
+                if (test(*seen)) return true;
+                if (look_around) look_around();
+                return false;
             },
             kStepLimit);
         if (!found) {
@@ -316,15 +321,22 @@ TEST_F(VelorinProgramTest, PlaysFromTheTitleScreenIntoTheWorld) {
 
     // The world: the earth fills the lower third, the sky the upper third, and
     // the red character stands in the middle (the head-up display shows its
-    // colour too, but in a corner).
-    screen = WaitForScreen("the ground and the character", [](const Screen& s) {
-        const int w = s.Width();
-        const int h = s.Height();
-        const int ground = s.Count(0, h * 2 / 3, w, h, IsGround);
-        const int sky = s.Count(0, 0, w, h / 3, IsGround);
-        const int character = s.Count(w / 3, h / 4, w * 2 / 3, h * 3 / 4, IsRed);
-        return ground > w * (h / 3) * 3 / 4 && sky < w * (h / 3) / 20 && character > 400;
-    });
+    // colour too, but in a corner). The camera starts looking a way of its
+    // own choosing, which a hill or another planet may block: like a player,
+    // the test turns it with the mouse until the view is clear.
+    screen = WaitForScreen(
+        "the ground and the character",
+        [](const Screen& s) {
+            const int w = s.Width();
+            const int h = s.Height();
+            const int ground = s.Count(0, h * 2 / 3, w, h, IsGround);
+            const int sky = s.Count(0, 0, w, h / 3, IsGround);
+            const int character = s.Count(w / 3, h / 4, w * 2 / 3, h * 3 / 4, IsRed);
+            return ground > w * (h / 3) * 3 / 4 && sky < w * (h / 3) / 20 && character > 400;
+        },
+        [this] {
+            Tool({"xdotool", "mousemove_relative", "--", "90", "0"});
+        });
     ASSERT_TRUE(screen);
     Save(*screen, "velorin_program_play.png");
 
