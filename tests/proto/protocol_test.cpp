@@ -238,12 +238,16 @@ TEST(ProtocolTest, ClientParameterAndPageDescriptions) {
               "PageElement 5 list PageElementList in PageElementOneof\n"
               "PageDescription 1 name string\nPageDescription 2 size Vector2\n"
               "PageDescription 3 page_elements repeated PageElement\n"
+              "PageDescription 4 display_texts repeated DisplayTextsEntry\n"
+              "DynamicResolution 1 target_frames_per_second double\n"
+              "DynamicResolution 2 least_pixel_fraction double\n"
               "ClientParameter 1 server_name string\nClientParameter 2 is_ssl_enable bool\n"
               "ClientParameter 3 font_file string\n"
               "ClientParameter 4 font_sizes repeated FontSize\n"
               "ClientParameter 5 overlay_title PageDescription\n"
               "ClientParameter 6 overlay_state PageDescription\n"
-              "ClientParameter 7 overlay_play PageDescription\n");
+              "ClientParameter 7 overlay_play PageDescription\n"
+              "ClientParameter 8 dynamic_resolution DynamicResolution\n");
 }
 
 TEST(ProtocolTest, ClientAudio) {

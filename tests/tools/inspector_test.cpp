@@ -63,9 +63,11 @@ TEST_F(InspectorTest, F1SwitchesBetweenTheGameAndTheInspector) {
     // The GUI plugin comes before the level's draw plugin.
     EXPECT_THAT(application_->GetWindow().GetDevice().GetPluginNames(),
                 testing::ElementsAre("DrawGuiInterface", testing::_));
+    // In the game presentation the device shows the level's picture over the
+    // whole window; the GUI draws no second copy of it.
     RunFrames(0);
     EXPECT_FALSE(Gui().IsVisible());
-    EXPECT_THAT(WindowsOf(ReadDrawnImages()), UnorderedElementsAre("Output - <fullscreen>"));
+    EXPECT_THAT(WindowsOf(ReadDrawnImages()), testing::IsEmpty());
 
     RunFrames(SDLK_F1);
     EXPECT_TRUE(Gui().IsVisible());
@@ -76,7 +78,7 @@ TEST_F(InspectorTest, F1SwitchesBetweenTheGameAndTheInspector) {
 
     RunFrames(SDLK_F1);
     EXPECT_FALSE(Gui().IsVisible());
-    EXPECT_THAT(WindowsOf(ReadDrawnImages()), UnorderedElementsAre("Output - <fullscreen>"));
+    EXPECT_THAT(WindowsOf(ReadDrawnImages()), testing::IsEmpty());
 }
 
 }  // namespace
