@@ -9,6 +9,7 @@
 #include "client/network/vector_math.h"
 #include "server/character_name.h"
 #include "server/report_check.h"
+#include "server/tick_snapshot.h"
 #include "server/world_file.h"
 
 namespace velorin::server {
@@ -373,6 +374,20 @@ void GameWorld::FillSnapshot(proto::UpdateResponse& snapshot) const {
     }
     for (const auto& [name, player] : players_) {
         *snapshot.add_characters() = player.character;
+    }
+}
+
+void GameWorld::FillTick(TickSnapshot& tick) const {
+    for (const Food& food : food_) {
+        if (food.present) {
+            tick.AddFood(food.element);
+        }
+    }
+    for (const auto& ground : ground_) {
+        tick.AddGround(ground);
+    }
+    for (const auto& [name, player] : players_) {
+        tick.AddCharacter(player.character, player.owner);
     }
 }
 

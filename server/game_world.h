@@ -17,6 +17,8 @@
 
 namespace velorin::server {
 
+class TickSnapshot;
+
 // A line for the server's log about something that happened in the world.
 struct WorldLogLine {
     spdlog::level::level_enum level = spdlog::level::info;
@@ -93,6 +95,8 @@ class GameWorld {
     // The snapshot clients receive: food first, then the ground (clients name the
     // first element they touch, and the ground is always touched), then characters.
     void FillSnapshot(proto::UpdateResponse& snapshot) const;
+    // The same world, with each character's owner, for the update streams.
+    void FillTick(TickSnapshot& tick) const;
 
     std::optional<proto::Character> FindCharacter(const std::string& name) const;
     // A present element (food or ground) of that name.
