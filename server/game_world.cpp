@@ -361,22 +361,6 @@ void GameWorld::StopTakingCharacters() {
     taking_characters_ = false;
 }
 
-void GameWorld::FillSnapshot(proto::UpdateResponse& snapshot) const {
-    snapshot.Clear();
-    snapshot.set_time(time_);
-    for (const Food& food : food_) {
-        if (food.present) {
-            *snapshot.add_elements() = food.element;
-        }
-    }
-    for (const auto& ground : ground_) {
-        *snapshot.add_elements() = ground;
-    }
-    for (const auto& [name, player] : players_) {
-        *snapshot.add_characters() = player.character;
-    }
-}
-
 void GameWorld::FillTick(TickSnapshot& tick) const {
     for (const Food& food : food_) {
         if (food.present) {

@@ -92,10 +92,7 @@ class GameWorld {
     void Step(double now);
     // From now on CreateCharacter answers UNAVAILABLE: the server is stopping.
     void StopTakingCharacters();
-    // The snapshot clients receive: food first, then the ground (clients name the
-    // first element they touch, and the ground is always touched), then characters.
-    void FillSnapshot(proto::UpdateResponse& snapshot) const;
-    // The same world, with each character's owner, for the update streams.
+    // The world for the update streams, each character with its owner.
     void FillTick(TickSnapshot& tick) const;
 
     std::optional<proto::Character> FindCharacter(const std::string& name) const;

@@ -69,7 +69,11 @@ TickSnapshot::Piece TickSnapshot::Append(int field, const google::protobuf::Mess
 
 void TickSnapshot::AddFood(const proto::Element& food) {
     Food entry;
-    entry.piece = Append(kElementsField, food);
+    // Clients read an element's position and radius, and the mass only of the
+    // ground (its gravity).
+    proto::Element sent = food;
+    sent.mutable_physic()->clear_mass();
+    entry.piece = Append(kElementsField, sent);
     DirectionOf(food.physic().position(), entry.direction);
     food_.push_back(entry);
 }

@@ -27,7 +27,7 @@ namespace velorin::server {
 // are sent whole, the others without what only a character's own client reads
 // (g_force, normal, the boost). A stream whose connection has no living
 // character gets the whole world, every character whole, as one buffer that
-// all such streams share.
+// all such streams share. Food goes without its mass, which no client reads.
 //
 // Built by one thread (the Add calls, then Finish), then read by many.
 class TickSnapshot {

@@ -81,6 +81,12 @@ proto::Character Lean(proto::Character character) {
     return character;
 }
 
+// Food as every stream carries it: without the mass no client reads.
+proto::Element Sent(proto::Element food) {
+    food.mutable_physic()->clear_mass();
+    return food;
+}
+
 // The bytes of a stream's snapshot, and the snapshot they parse to.
 std::string BytesOf(const grpc::ByteBuffer& buffer) {
     std::vector<grpc::Slice> slices;
@@ -188,7 +194,7 @@ TEST(TickSnapshotTest, OwnCharactersAndLeadersGoEverywhereTheOwnWhole) {
             *expected.add_characters() = Lean(character);
         }
     }
-    *expected.add_elements() = Food("berry-near", At(10));
+    *expected.add_elements() = Sent(Food("berry-near", At(10)));
     *expected.add_elements() = Ground("hill-far", At(150));
     expected.set_time(12.5);
     // Twelve heavy, then ann and me-now at 15.
@@ -211,7 +217,7 @@ TEST(TickSnapshotTest, AStreamWithoutALivingCharacterGetsTheWholeWorld) {
     proto::UpdateResponse whole;
     *whole.add_characters() = dead;
     *whole.add_characters() = other;
-    for (const auto& element : food) *whole.add_elements() = element;
+    for (const auto& element : food) *whole.add_elements() = Sent(element);
     *whole.add_elements() = Ground("earth", MakeVector3(0, 0, 0));
     whole.set_time(3.0);
     // A connection whose character died, and one that never made any.
