@@ -1,15 +1,18 @@
 // Cost of receiving one server snapshot (parsing it from the wire, then taking it
 // into the client's world) next to parsing alone, and of building the frame's
-// sphere lists, for a world of 1,000 elements and 100 characters. On a shared
-// machine compare the first two interleaved, e.g.
+// sphere lists, for a world of 1,000 elements and 100 characters. The first two
+// are read as a ratio, so by default every benchmark runs ten times in a shuffled,
+// interleaved order and the medians are the figures (a machine busy with
+// something else slows both alike); flags given on the command line win, e.g.
 //   build/bench/velorin_network_bench --benchmark_filter=Snapshot
-//     --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <memory>
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 #include <grpcpp/grpcpp.h>
@@ -177,4 +180,24 @@ BENCHMARK(BM_BuildSpheres)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// Google Benchmark's own main, with interleaved repetitions unless the command
+// line says otherwise.
+int main(int argc, char** argv) {
+    std::vector<char*> arguments(argv, argv + argc);
+    const auto given = [&](const std::string& flag) {
+        return std::any_of(arguments.begin(), arguments.end(),
+                           [&](const char* a) { return std::string(a).starts_with(flag); });
+    };
+    static char interleave[] = "--benchmark_enable_random_interleaving=true";
+    static char repetitions[] = "--benchmark_repetitions=10";
+    static char aggregates[] = "--benchmark_report_aggregates_only=true";
+    if (!given("--benchmark_enable_random_interleaving")) arguments.push_back(interleave);
+    if (!given("--benchmark_repetitions")) arguments.push_back(repetitions);
+    if (!given("--benchmark_report_aggregates_only")) arguments.push_back(aggregates);
+    int count = static_cast<int>(arguments.size());
+    benchmark::Initialize(&count, arguments.data());
+    if (benchmark::ReportUnrecognizedArguments(count, arguments.data())) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,15 +1,16 @@
-// Cost of one server tick (the rules over the whole world, the snapshot built and
-// serialised once) for a world of 1,000 elements and 100 characters standing on
-// the ground, and of taking one report.
+// Cost of one server tick (the rules over the whole world, every element and
+// character serialised once) for a world of 1,000 elements and 100 characters
+// standing on the ground, of assembling one player's snapshot from it, and of
+// taking one report.
 #include <memory>
 #include <string>
 
 #include <benchmark/benchmark.h>
-#include <grpcpp/impl/codegen/proto_utils.h>
 
 #include "client/network/vector_math.h"
 #include "engine/file.h"
 #include "server/game_world.h"
+#include "server/tick_snapshot.h"
 #include "server/world_file.h"
 
 namespace {
@@ -67,23 +68,35 @@ std::unique_ptr<GameWorld> MakeWorld(double& now) {
 void BM_Tick(benchmark::State& state) {
     double now = 0.0;
     const auto world = MakeWorld(now);
-    proto::UpdateResponse snapshot;
     std::size_t bytes = 0;
     for (auto _ : state) {
         now += kTickSeconds;
         world->Step(now);
-        world->FillSnapshot(snapshot);
-        grpc::ByteBuffer buffer;
-        bool own = false;
-        grpc::SerializationTraits<proto::UpdateResponse>::Serialize(snapshot, &buffer, &own);
-        bytes = buffer.Length();
-        benchmark::DoNotOptimize(buffer);
+        velorin::server::TickSnapshot tick(1, now, world->GetRules().max_speed());
+        world->FillTick(tick);
+        tick.Finish();
+        bytes = tick.Assemble("nobody").Length();
     }
-    state.counters["elements"] = snapshot.elements_size();
-    state.counters["characters"] = snapshot.characters_size();
-    state.counters["snapshot_bytes"] = static_cast<double>(bytes);
+    state.counters["whole_world_bytes"] = static_cast<double>(bytes);
 }
 BENCHMARK(BM_Tick)->Unit(benchmark::kMicrosecond);
+
+// One player's share of a tick, as its stream assembles it before each write.
+void BM_AssemblePlayerSnapshot(benchmark::State& state) {
+    double now = 0.0;
+    const auto world = MakeWorld(now);
+    velorin::server::TickSnapshot tick(1, now, world->GetRules().max_speed());
+    world->FillTick(tick);
+    tick.Finish();
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        const grpc::ByteBuffer snapshot = tick.Assemble("owner-7");
+        bytes = snapshot.Length();
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.counters["snapshot_bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_AssemblePlayerSnapshot)->Unit(benchmark::kMicrosecond);
 
 void BM_Report(benchmark::State& state) {
     double now = 0.0;

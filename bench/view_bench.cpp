@@ -3,7 +3,11 @@
 // with the GUI plugin in the game presentation (the level's picture filling the
 // window, as the game draws it every frame). All run in the same visible
 // 1280x720 window, so the window system, the context and the swap cost the
-// same; the ratios are what the engine's frame and the GUI add on top.
+// same; the ratios are what the engine's frame and the GUI add on top. The bare
+// loop runs in turns with the engine, round after round (each round starting
+// with the other), and again with the engine and GUI, so that a machine busy
+// with something else slows both sides of a ratio alike; each round gives a
+// ratio against the bare loop, and the median round is the figure.
 //
 // Run from the source tree (the level and its shaders are found from the
 // working directory), e.g. scripts/with-xvfb.sh build/bench/vessa_view_bench.
@@ -11,6 +15,7 @@
 #include <GL/glew.h>
 #include <SDL.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -20,6 +25,7 @@
 #include <stdexcept>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <glm/vec2.hpp>
 
@@ -34,6 +40,7 @@ constexpr glm::uvec2 kWindowSize{1280, 720};
 // Lets the driver, the X server and the caches settle before timing.
 constexpr std::uint32_t kWarmUpFrames = 30;
 constexpr std::uint32_t kMeasuredFrames = 300;
+constexpr int kRounds = 5;
 constexpr const char* kLevelFile = "asset/json/bench_one_program.json";
 
 using Clock = std::chrono::steady_clock;
@@ -135,22 +142,53 @@ int main() {
         auto* sdl_window = static_cast<SDL_Window*>(window->GetWindowContext());
         PrintConditions(sdl_window);
 
-        // The bare loop first: the engine's loop leaves its level in the device.
-        const Measure bare = MeasureBareLoop(sdl_window);
+        // Rounds of the bare loop and the engine, each first every other round,
+        // then the same with the GUI plugin (which stays once added).
+        const auto rounds = [&](const char* name, const auto& measure_engine) {
+            std::vector<double> ratios;
+            for (int round = 1; round <= kRounds; ++round) {
+                Measure bare{};
+                Measure engine{};
+                if (round % 2 == 1) {
+                    bare = MeasureBareLoop(sdl_window);
+                    engine = measure_engine();
+                } else {
+                    engine = measure_engine();
+                    bare = MeasureBareLoop(sdl_window);
+                }
+                std::printf("round %d\n", round);
+                PrintMeasure("bare", bare);
+                PrintMeasure(name, engine);
+                ratios.push_back(engine.frames_per_second / bare.frames_per_second);
+            }
+            return ratios;
+        };
         vessa::common::Application application(std::move(window));
         application.Startup(level_file);
-        const Measure engine = MeasureEngine(application);
+        const std::vector<double> engine =
+            rounds("engine", [&] { return MeasureEngine(application); });
         auto gui = vessa::opengl::gui::CreateDrawGui(application.GetWindow(), {}, 13.0f);
         gui->SetVisible(false);
         application.GetWindow().GetDevice().AddPlugin(std::move(gui));
-        const Measure with_gui = MeasureEngine(application);
+        const std::vector<double> with_gui =
+            rounds("gui", [&] { return MeasureEngine(application); });
 
-        PrintMeasure("bare", bare);
-        PrintMeasure("engine", engine);
-        PrintMeasure("gui", with_gui);
-        std::printf("ratio engine/bare: %.3f\n", engine.frames_per_second / bare.frames_per_second);
-        std::printf("ratio gui/engine:  %.3f\n",
-                    with_gui.frames_per_second / engine.frames_per_second);
+        const auto median = [](std::vector<double> values) {
+            std::sort(values.begin(), values.end());
+            const std::size_t middle = values.size() / 2;
+            return values.size() % 2 == 1 ? values[middle]
+                                          : (values[middle - 1] + values[middle]) / 2.0;
+        };
+        const auto range = [](const std::vector<double>& values) {
+            return std::pair{*std::min_element(values.begin(), values.end()),
+                             *std::max_element(values.begin(), values.end())};
+        };
+        const auto [engine_low, engine_high] = range(engine);
+        const auto [gui_low, gui_high] = range(with_gui);
+        std::printf("ratio engine/bare: %.3f (%.3f-%.3f over %d rounds)\n", median(engine),
+                    engine_low, engine_high, kRounds);
+        std::printf("ratio gui/bare:    %.3f (%.3f-%.3f)\n", median(with_gui), gui_low, gui_high);
+        std::printf("ratio gui/engine:  %.3f\n", median(with_gui) / median(engine));
         return 0;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s\n", error.what());

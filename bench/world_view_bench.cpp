@@ -3,14 +3,18 @@
 // bench-only shader "bench_naive_march"). Both run in one process on the same
 // hidden window and device: each builds the client level (the naive one with
 // its program's shader swapped), sets the uniforms the play state sets and
-// draws whole frames, waiting for each to finish.
+// draws whole frames, waiting for each to finish. The two are measured in
+// turns, round after round (each round starting with the other shader), so
+// that a machine busy with something else slows both alike; each round gives
+// a ratio, and the median round is the figure.
 //
 // Run from the source tree under scripts/with-xvfb.sh:
-//   build/bench/velorin_world_view_bench [--frames N] [--screenshot DIRECTORY]
-//                                        [--render-scale N]
-// --screenshot saves each shader's last frame as world_<shader>.png;
-// --render-scale N draws the world texture at 1/N of the window's size and
-// measures the world view alone (the comparison is made at full size).
+//   build/bench/velorin_world_view_bench [--frames N] [--rounds N]
+//                                        [--screenshot DIRECTORY] [--render-scale N]
+// --frames is per shader and round; --screenshot saves each shader's last frame
+// as world_<shader>.png; --render-scale N draws the world texture at 1/N of the
+// window's size and measures the world view alone (the comparison is made at
+// full size).
 
 #include <GL/glew.h>
 
@@ -52,7 +56,8 @@ constexpr char kLevelFile[] = "asset/json/velorin_client.json";
 using Clock = std::chrono::steady_clock;
 
 struct Options {
-    int frames = 5;
+    int frames = 3;
+    int rounds = 6;
     std::filesystem::path screenshot_directory;
     int render_scale = 1;
 };
@@ -63,14 +68,16 @@ Options ParseOptions(int argc, char** argv) {
         const std::string argument = argv[i];
         if (argument == "--frames" && i + 1 < argc) {
             options.frames = std::max(1, std::atoi(argv[++i]));
+        } else if (argument == "--rounds" && i + 1 < argc) {
+            options.rounds = std::max(1, std::atoi(argv[++i]));
         } else if (argument == "--screenshot" && i + 1 < argc) {
             options.screenshot_directory = argv[++i];
         } else if (argument == "--render-scale" && i + 1 < argc) {
             options.render_scale = std::max(1, std::atoi(argv[++i]));
         } else {
             throw std::runtime_error(
-                "usage: velorin_world_view_bench [--frames N] "
-                "[--screenshot DIRECTORY]");
+                "usage: velorin_world_view_bench [--frames N] [--rounds N] "
+                "[--screenshot DIRECTORY] [--render-scale N]");
         }
     }
     return options;
@@ -130,7 +137,8 @@ Measure DrawFrames(vessa::DeviceInterface& device, const Frame& frame, int frame
 }
 
 Measure MeasureShader(vessa::DeviceInterface& device, vessa::proto::Level level,
-                      const std::string& shader, const Frame& frame, const Options& options) {
+                      const std::string& shader, const Frame& frame, const Options& options,
+                      bool screenshot) {
     for (auto& program : *level.mutable_programs()) {
         if (program.name() == velorin::kWorldViewProgramName) program.set_shader(shader);
     }
@@ -141,16 +149,22 @@ Measure MeasureShader(vessa::DeviceInterface& device, vessa::proto::Level level,
     }
     device.Startup(vessa::proto::BuildLevel(kWindowSize, level));
     const Measure measure = DrawFrames(device, frame, options.frames);
-    if (!options.screenshot_directory.empty()) {
+    if (screenshot && !options.screenshot_directory.empty()) {
         device.ScreenShot((options.screenshot_directory / ("world_" + shader + ".png")).string());
     }
     return measure;
 }
 
 void PrintMeasure(const char* name, const Measure& measure) {
-    std::printf("%-22s %8.3f fps  %9.1f ms/frame  (%d frames in %.2f s)\n", name,
+    std::printf("  %-20s %8.3f fps  %9.1f ms/frame  (%d frames in %.2f s)\n", name,
                 measure.frames_per_second, 1000.0 / measure.frames_per_second, measure.frames,
                 measure.seconds);
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2.0;
 }
 
 }  // namespace
@@ -168,13 +182,52 @@ int main(int argc, char** argv) {
         std::printf("scene:    %ux%u, %d visible spheres, world texture 1/%d of the window\n",
                     kWindowSize.x, kWindowSize.y, kVisibleSpheres, options.render_scale);
 
-        const Measure exact = MeasureShader(device, level, "velorin_world", frame, options);
-        PrintMeasure("exact intersection", exact);
-        if (options.render_scale != 1) return 0;
-        const Measure naive = MeasureShader(device, level, "bench_naive_march", frame, options);
-        PrintMeasure("naive march", naive);
-        std::printf("speed-up exact/naive: %.1fx (goal: at least 5x)\n",
-                    exact.frames_per_second / naive.frames_per_second);
+        std::vector<double> exact_rates;
+        std::vector<double> naive_rates;
+        std::vector<double> ratios;
+        for (int round = 1; round <= options.rounds; ++round) {
+            std::printf("round %d\n", round);
+            const bool last = round == options.rounds;
+            const auto exact = [&] {
+                const Measure m =
+                    MeasureShader(device, level, "velorin_world", frame, options, last);
+                PrintMeasure("exact intersection", m);
+                exact_rates.push_back(m.frames_per_second);
+                return m;
+            };
+            if (options.render_scale != 1) {
+                exact();
+                continue;
+            }
+            const auto naive = [&] {
+                const Measure m =
+                    MeasureShader(device, level, "bench_naive_march", frame, options, last);
+                PrintMeasure("naive march", m);
+                naive_rates.push_back(m.frames_per_second);
+                return m;
+            };
+            // Each shader goes first every other round.
+            double exact_fps = 0.0;
+            double naive_fps = 0.0;
+            if (round % 2 == 1) {
+                exact_fps = exact().frames_per_second;
+                naive_fps = naive().frames_per_second;
+            } else {
+                naive_fps = naive().frames_per_second;
+                exact_fps = exact().frames_per_second;
+            }
+            ratios.push_back(exact_fps / naive_fps);
+            std::printf("  speed-up %.1fx\n", ratios.back());
+        }
+        std::printf("exact intersection: median %.3f fps over %d rounds\n", Median(exact_rates),
+                    options.rounds);
+        if (ratios.empty()) return 0;
+        std::printf("naive march:        median %.3f fps\n", Median(naive_rates));
+        std::printf(
+            "speed-up exact/naive: median %.1fx (%.1f-%.1f over %d rounds; goal: at "
+            "least 5x)\n",
+            Median(ratios), *std::min_element(ratios.begin(), ratios.end()),
+            *std::max_element(ratios.begin(), ratios.end()), options.rounds);
         return 0;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s\n", error.what());

@@ -8,7 +8,6 @@
 
 #include <fmt/core.h>
 #include <grpcpp/health_check_service_interface.h>
-#include <grpcpp/impl/codegen/proto_utils.h>
 #include <grpcpp/resource_quota.h>
 #include <grpcpp/server_builder.h>
 
@@ -86,6 +85,10 @@ GameServer::GameServer(WorldFile world, GameServerOptions options,
     builder.AddChannelArgument(GRPC_ARG_KEEPALIVE_TIME_MS, kKeepaliveTimeMs);
     builder.AddChannelArgument(GRPC_ARG_KEEPALIVE_TIMEOUT_MS, kKeepaliveTimeoutMs);
     builder.AddChannelArgument(GRPC_ARG_SERVER_HANDSHAKE_TIMEOUT_MS, kHandshakeTimeoutMs);
+    // Clients send small reports, so gRPC has no bandwidth to find out with
+    // pings of its own on every connection; and nobody reads channelz.
+    builder.AddChannelArgument(GRPC_ARG_HTTP2_BDP_PROBE, 0);
+    builder.AddChannelArgument(GRPC_ARG_ENABLE_CHANNELZ, 0);
     server_ = builder.BuildAndStart();
     if (!server_) {
         throw std::runtime_error(fmt::format("could not serve on {}", options.address));
@@ -112,17 +115,15 @@ int GameServer::MostConnections() const {
 
 void GameServer::Tick() {
     std::lock_guard<std::mutex> lock(tick_mutex_);
-    proto::UpdateResponse response;
-    world_.With([&](GameWorld& w) {
+    auto tick = world_.With([&](GameWorld& w) {
         w.Step(clock_());
-        w.FillSnapshot(response);
+        auto built = std::make_shared<TickSnapshot>(++snapshots_built_, w.GetTime(),
+                                                    w.GetRules().max_speed());
+        w.FillTick(*built);
+        return built;
     });
-    auto snapshot = std::make_shared<Snapshot>();
-    snapshot->sequence = ++snapshots_built_;
-    bool own_buffer = false;
-    grpc::SerializationTraits<proto::UpdateResponse>::Serialize(response, &snapshot->bytes,
-                                                                &own_buffer);
-    hub_.Publish(std::move(snapshot));
+    tick->Finish();
+    hub_.Publish(std::move(tick));
 }
 
 void GameServer::TickLoop(double tick_rate) {

@@ -9,6 +9,7 @@
 #include "client/network/vector_math.h"
 #include "server/character_name.h"
 #include "server/report_check.h"
+#include "server/tick_snapshot.h"
 #include "server/world_file.h"
 
 namespace velorin::server {
@@ -360,19 +361,17 @@ void GameWorld::StopTakingCharacters() {
     taking_characters_ = false;
 }
 
-void GameWorld::FillSnapshot(proto::UpdateResponse& snapshot) const {
-    snapshot.Clear();
-    snapshot.set_time(time_);
+void GameWorld::FillTick(TickSnapshot& tick) const {
     for (const Food& food : food_) {
         if (food.present) {
-            *snapshot.add_elements() = food.element;
+            tick.AddFood(food.element);
         }
     }
     for (const auto& ground : ground_) {
-        *snapshot.add_elements() = ground;
+        tick.AddGround(ground);
     }
     for (const auto& [name, player] : players_) {
-        *snapshot.add_characters() = player.character;
+        tick.AddCharacter(player.character, player.owner);
     }
 }
 

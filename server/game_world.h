@@ -17,6 +17,8 @@
 
 namespace velorin::server {
 
+class TickSnapshot;
+
 // A line for the server's log about something that happened in the world.
 struct WorldLogLine {
     spdlog::level::level_enum level = spdlog::level::info;
@@ -90,9 +92,8 @@ class GameWorld {
     void Step(double now);
     // From now on CreateCharacter answers UNAVAILABLE: the server is stopping.
     void StopTakingCharacters();
-    // The snapshot clients receive: food first, then the ground (clients name the
-    // first element they touch, and the ground is always touched), then characters.
-    void FillSnapshot(proto::UpdateResponse& snapshot) const;
+    // The world for the update streams, each character with its owner.
+    void FillTick(TickSnapshot& tick) const;
 
     std::optional<proto::Character> FindCharacter(const std::string& name) const;
     // A present element (food or ground) of that name.

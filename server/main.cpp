@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include <absl/synchronization/mutex.h>
 #include <spdlog/spdlog.h>
 
 #include "server/game_server.h"
@@ -119,6 +120,10 @@ int main(int argc, char** argv) {
     sigaddset(&stop_signals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
+    // The system's Abseil tracks the order of every lock gRPC takes, to find
+    // deadlocks: a tenth of the server's time under load, and a lock that all
+    // of gRPC's threads share. The tests keep it on.
+    absl::SetMutexDeadlockDetectionMode(absl::OnDeadlockCycle::kIgnore);
 
     ServerOptions options;
     try {

@@ -7,7 +7,7 @@ namespace velorin::server {
 SnapshotHub::SnapshotHub(std::size_t max_streams, std::size_t max_per_connection)
     : max_streams_(max_streams), max_per_connection_(max_per_connection) {}
 
-void SnapshotHub::Publish(std::shared_ptr<const Snapshot> snapshot) {
+void SnapshotHub::Publish(std::shared_ptr<const TickSnapshot> snapshot) {
     {
         std::lock_guard<std::mutex> lock(latest_mutex_);
         latest_ = std::move(snapshot);
@@ -20,7 +20,7 @@ void SnapshotHub::Publish(std::shared_ptr<const Snapshot> snapshot) {
     }
 }
 
-std::shared_ptr<const Snapshot> SnapshotHub::Latest() const {
+std::shared_ptr<const TickSnapshot> SnapshotHub::Latest() const {
     std::lock_guard<std::mutex> lock(latest_mutex_);
     return latest_;
 }

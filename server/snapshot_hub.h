@@ -9,20 +9,16 @@
 #include <optional>
 #include <string>
 
-#include <grpcpp/support/byte_buffer.h>
 #include <grpcpp/support/status.h>
+
+#include "server/tick_snapshot.h"
 
 namespace velorin::server {
 
 class SnapshotStream;
 
-// One tick's snapshot, serialised once and sent as it is to every stream.
-struct Snapshot {
-    std::uint64_t sequence = 0;
-    grpc::ByteBuffer bytes;
-};
-
-// Hands the newest snapshot to every open update stream. A stream that is still
+// Hands the newest tick to every open update stream, which sends its own
+// player's share of it. A stream that is still
 // sending an older one skips to the newest when it is done, so a slow client
 // never makes snapshots pile up.
 //
@@ -35,8 +31,8 @@ class SnapshotHub {
     SnapshotHub(const SnapshotHub&) = delete;
     SnapshotHub& operator=(const SnapshotHub&) = delete;
 
-    void Publish(std::shared_ptr<const Snapshot> snapshot);
-    std::shared_ptr<const Snapshot> Latest() const;
+    void Publish(std::shared_ptr<const TickSnapshot> snapshot);
+    std::shared_ptr<const TickSnapshot> Latest() const;
 
     // Adds a stream of a connection (the gRPC peer); the status to end it with
     // instead when the hub is closed or holds as many streams as it may.
@@ -62,7 +58,7 @@ class SnapshotHub {
     bool closed_ = false;
     std::optional<grpc::Status> close_status_;
     mutable std::mutex latest_mutex_;
-    std::shared_ptr<const Snapshot> latest_;
+    std::shared_ptr<const TickSnapshot> latest_;
 };
 
 }  // namespace velorin::server

@@ -73,7 +73,7 @@ void SnapshotStream::End(const grpc::Status& status) {
 }
 
 void SnapshotStream::Pump() {
-    std::shared_ptr<const Snapshot> next;
+    std::shared_ptr<const TickSnapshot> next;
     std::optional<grpc::Status> finish;
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -83,22 +83,22 @@ void SnapshotStream::Pump() {
         if (end_status_) {
             finished_ = true;
             finish = end_status_;
-            in_flight_.reset();
         } else {
             next = hub_.Latest();
-            if (!next || next->sequence == sent_sequence_) {
+            if (!next || next->Sequence() == sent_sequence_) {
                 return;
             }
-            sent_sequence_ = next->sequence;
-            in_flight_ = next;
+            sent_sequence_ = next->Sequence();
             writing_ = true;
         }
     }
-    // No lock of ours is held while gRPC works.
+    // No lock of ours is held while the snapshot is assembled or gRPC works;
+    // writing_ keeps every other Pump away from message_.
     if (finish) {
         Finish(*finish);
     } else {
-        StartWrite(&next->bytes);
+        message_ = next->Assemble(connection_);
+        StartWrite(&message_);
     }
 }
 

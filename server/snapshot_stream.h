@@ -13,10 +13,10 @@
 namespace velorin::server {
 
 class SnapshotHub;
-struct Snapshot;
 
-// One client's update stream: writes the hub's newest snapshot whenever the
-// previous write is done, until the client goes, a write fails or the hub closes.
+// One client's update stream: writes its share of the hub's newest tick
+// whenever the previous write is done, until the client goes, a write fails or
+// the hub closes.
 // Owned by gRPC; deletes itself when the call is over.
 class SnapshotStream final : public grpc::ServerWriteReactor<grpc::ByteBuffer> {
   public:
@@ -49,8 +49,8 @@ class SnapshotStream final : public grpc::ServerWriteReactor<grpc::ByteBuffer> {
     bool finished_ = false;
     std::optional<grpc::Status> end_status_;
     std::uint64_t sent_sequence_ = 0;
-    // Keeps the bytes of the write in flight alive.
-    std::shared_ptr<const Snapshot> in_flight_;
+    // The write in flight; touched only by the one Pump that starts it.
+    grpc::ByteBuffer message_;
     std::atomic<std::uint64_t> delivered_{0};
 };
 

@@ -8,6 +8,7 @@
 #include <fmt/core.h>
 #include <grpcpp/create_channel.h>
 #include <grpcpp/security/credentials.h>
+#include <grpcpp/support/channel_arguments.h>
 
 #include "client/network/vector_math.h"
 #include "engine/file.h"
@@ -85,8 +86,13 @@ VelorinClient::VelorinClient(const std::string& server, const proto::ClientParam
       logger_(&vessa::Logger::GetInstance()),
       ping_gate_(std::make_shared<PingGate>()) {
     ping_gate_->client = this;
-    auto channel =
-        grpc::CreateChannel(server_address_, MakeCredentials(parameter_.is_ssl_enable()));
+    // A connection of its own, even beside other clients of the process (bots):
+    // gRPC would otherwise share one connection between channels to the same
+    // server, and the server counts characters and streams by connection.
+    grpc::ChannelArguments arguments;
+    arguments.SetInt(GRPC_ARG_USE_LOCAL_SUBCHANNEL_POOL, 1);
+    auto channel = grpc::CreateCustomChannel(
+        server_address_, MakeCredentials(parameter_.is_ssl_enable()), arguments);
     stub_ = proto::VelorinService::NewStub(channel);
     update_task_ = std::async(std::launch::async, [this] { UpdateLoop(); });
 }

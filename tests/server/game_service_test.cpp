@@ -224,6 +224,36 @@ TEST_F(GameServiceTest, EveryStreamGetsEachTicksSnapshotBuiltOnce) {
     }));
 }
 
+TEST_F(GameServiceTest, AStreamIsKnownByTheConnectionOfItsCharacter) {
+    auto mine = proto::VelorinService::NewStub(Channel(true));
+    auto theirs = proto::VelorinService::NewStub(Channel(true));
+    for (auto* stub : {mine.get(), theirs.get()}) {
+        grpc::ClientContext context;
+        proto::CreateCharacterResponse response;
+        const char* name = stub == mine.get() ? "zoe" : "abe";
+        ASSERT_TRUE(stub->CreateCharacter(&context, MakeCreateRequest(name), &response).ok());
+    }
+    Stream own(*mine);
+    Stream characterless(*proto::VelorinService::NewStub(Channel(true)));
+    TickAt(1.0);
+    // Equal masses rank by name: abe first, zoe second; a stream of a
+    // connection without a character has no place.
+    for (auto [stream, rank] : {std::pair{&own, 2}, std::pair{&characterless, 0}}) {
+        proto::UpdateResponse snapshot;
+        do {
+            ASSERT_TRUE(stream->Read(snapshot));
+        } while (snapshot.time() != 1.0);
+        EXPECT_EQ(snapshot.player_rank(), rank);
+        ASSERT_EQ(snapshot.characters_size(), 2);
+        // The own character whole; the other player's without what only its
+        // own client reads, except in the whole world of a characterless stream.
+        EXPECT_EQ(snapshot.characters(0).name(), "abe");
+        EXPECT_EQ(snapshot.characters(0).has_special_effect_boost(), rank == 0);
+        EXPECT_EQ(snapshot.characters(1).name(), "zoe");
+        EXPECT_TRUE(snapshot.characters(1).has_special_effect_boost());
+    }
+}
+
 TEST_F(GameServiceTest, StreamsBeyondTheLimitAreRefused) {
     // Four from each of two connections fill the world's eight.
     auto first = proto::VelorinService::NewStub(Channel(true));

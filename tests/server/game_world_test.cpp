@@ -14,6 +14,7 @@
 
 #include "client/network/vector_math.h"
 #include "server/game_world.h"
+#include "server/tick_snapshot.h"
 #include "tests/server/server_test_util.h"
 #include "tests/support/case_name.h"
 
@@ -62,6 +63,19 @@ class GameWorldTest : public testing::Test {
         const proto::Vector3 position =
             element ? element->physic().position() : Character(target).physic().position();
         return world_->Report(MakeReport(name, position, {}, target), owner, now);
+    }
+
+    // The whole world, as a stream without a character of its own gets it.
+    proto::UpdateResponse WholeWorld() const {
+        TickSnapshot tick(1, world_->GetTime(), world_->GetRules().max_speed());
+        world_->FillTick(tick);
+        tick.Finish();
+        std::vector<grpc::Slice> slices;
+        EXPECT_TRUE(tick.Assemble("nobody").Dump(&slices).ok());
+        proto::UpdateResponse snapshot;
+        EXPECT_TRUE(slices.size() == 1 &&
+                    snapshot.ParseFromArray(slices[0].begin(), static_cast<int>(slices[0].size())));
+        return snapshot;
     }
 
     // The world's log lines so far that start with prefix.
@@ -269,9 +283,7 @@ TEST_F(GameWorldTest, EatenFoodComesBackOnTheSurfaceAfterTheRespawnDelay) {
     ASSERT_TRUE(Bite("zoe", "berry-0", 1).ok());
     world_->Step(5.9);
     EXPECT_FALSE(world_->FindElement("berry-0").has_value());
-    proto::UpdateResponse snapshot;
-    world_->FillSnapshot(snapshot);
-    EXPECT_EQ(snapshot.elements_size(), 2);  // the crystal and the earth
+    EXPECT_EQ(WholeWorld().elements_size(), 2);  // the crystal and the earth
     world_->Step(6);
     // On the surface: earth radius 100 plus its own radius 0.5 (max_height 0).
     EXPECT_NEAR(Length(ElementPosition("berry-0")), 100.5, 1e-9);
@@ -373,8 +385,7 @@ TEST_F(GameWorldTest, SnapshotListsFoodBeforeGroundThenCharacters) {
     Join("zoe");
     Join("amy");
     world_->Step(2.5);
-    proto::UpdateResponse snapshot;
-    world_->FillSnapshot(snapshot);
+    const proto::UpdateResponse snapshot = WholeWorld();
     EXPECT_EQ(snapshot.time(), 2.5);
     ASSERT_EQ(snapshot.elements_size(), 3);
     EXPECT_EQ(snapshot.elements(0).name(), "berry-0");
