@@ -284,6 +284,7 @@ void VelorinClient::IngestSnapshot(proto::UpdateResponse& response) {
     // as parsing the snapshot.
     world_.SwapSnapshot(*response.mutable_elements(), *response.mutable_characters(),
                         response.time());
+    world_.SetPlayerRank(response.player_rank());
     server_time_ = response.time();
 }
 

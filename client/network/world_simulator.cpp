@@ -142,6 +142,17 @@ void WorldSimulator::Clear() {
     std::lock_guard<std::mutex> lock(mutex_);
     elements_.Clear();
     characters_.Clear();
+    player_rank_ = 0;
+}
+
+void WorldSimulator::SetPlayerRank(int rank) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    player_rank_ = rank;
+}
+
+int WorldSimulator::GetPlayerRank() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return player_rank_;
 }
 
 bool WorldSimulator::HasData() const {

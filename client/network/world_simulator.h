@@ -47,6 +47,11 @@ class WorldSimulator {
     void SwapSnapshot(Elements& elements, Characters& characters, double time);
     // Empties the elements and characters (a new character is being created).
     void Clear();
+    // The own character's place among the living as the server counts it, from
+    // 1; 0 when the server did not say. A snapshot may hold only part of the
+    // world, so the characters at hand cannot tell it.
+    void SetPlayerRank(int rank);
+    int GetPlayerRank() const;
     bool HasData() const;
     // World time in seconds: the last snapshot's, advanced by Tick.
     double GetTime() const;
@@ -89,6 +94,7 @@ class WorldSimulator {
     std::int64_t last_tick_ = 0;
     proto::PlayerParameter player_parameter_;
     double update_time_ = 0.0;
+    int player_rank_ = 0;
 };
 
 }  // namespace velorin

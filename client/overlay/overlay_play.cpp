@@ -115,7 +115,8 @@ void OverlayPlay::SetLeaders(const proto::Character& player) {
         page.SetVariable(names.colour[2], leader->color().z());
     }
     page.SetVariable("leader_count", row);
-    page.SetText("player_rank", std::to_string(leaders.player_rank));
+    page.SetText("player_rank",
+                 std::to_string(server_rank_ > 0 ? server_rank_ : leaders.player_rank));
 }
 
 bool OverlayPlay::DrawCallback() {

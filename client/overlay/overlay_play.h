@@ -29,6 +29,10 @@ class OverlayPlay : public PageOverlay {
     // The play state's character and the world's characters, every frame.
     void SetCharacterName(const std::string& name) { character_name_ = name; }
     void SetCharacters(std::vector<proto::Character> characters);
+    // The player's place as the server counts it (WorldSimulator::GetPlayerRank);
+    // 0 when unknown, and then "player_rank" is the place among the characters
+    // at hand.
+    void SetPlayerRank(int rank) { server_rank_ = rank; }
     // The world's resolution, as the page's "render_percent" (the drawn width
     // over the window's, in percent) and "frames_per_second", both texts.
     void SetWorldResolution(int percent, int frames_per_second);
@@ -45,6 +49,7 @@ class OverlayPlay : public PageOverlay {
 
     std::string character_name_;
     std::vector<proto::Character> characters_;
+    int server_rank_ = 0;
     std::string render_percent_ = "100";
     std::string frames_per_second_ = "0";
 };

@@ -103,6 +103,7 @@ void StatePlay::Update(StateMachine& machine) {
     if (overlay_play_ != nullptr) {
         overlay_play_->SetCharacterName(name);
         overlay_play_->SetCharacters(world_->GetCharacters());
+        overlay_play_->SetPlayerRank(world_->GetPlayerRank());
     }
 
     const double dt = now - world_->GetUpdateTime();

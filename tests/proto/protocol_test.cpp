@@ -118,6 +118,7 @@ TEST(ProtocolTest, VelorinServiceMessages) {
               "UpdateResponse 1 characters repeated Character\n"
               "UpdateResponse 2 elements repeated Element\n"
               "UpdateResponse 3 time double\n"
+              "UpdateResponse 4 player_rank int32\n"
               "ReportInGameRequest 1 name string\nReportInGameRequest 2 physic Physic\n"
               "ReportInGameRequest 3 potential_hit string\n"
               "ReportInGameRequest 4 status_enum StatusEnum\n"

@@ -262,9 +262,12 @@ TEST_F(VelorinClientTest, EachSnapshotReadIntoTheReusedMessageReplacesTheWholeWo
                                                MakeElement("e3", MakeVector3(3, 0, 11))};
     const auto me = MakeCharacter("me", 5, MakeVector3(0, 0, 11));
     const auto b = MakeCharacter("b", 3, MakeVector3(0, 11, 0));
-    receive(MakeSnapshot(1, {me, b}, three));
+    auto first = MakeSnapshot(1, {me, b}, three);
+    first.set_player_rank(7);
+    receive(first);
     SCOPED_TRACE("first snapshot");
     expect_world(three, {me, b}, 1);
+    EXPECT_EQ(client->GetWorld().GetPlayerRank(), 7);
 
     // The play state moves its character; the next, smaller snapshot keeps that
     // motion and takes the mass from the server, and nothing of the first stays.
@@ -279,6 +282,7 @@ TEST_F(VelorinClientTest, EachSnapshotReadIntoTheReusedMessageReplacesTheWholeWo
     merged.mutable_special_effect_boost();  // the server's, empty
     SCOPED_TRACE("smaller snapshot");
     expect_world(one, {b_moved, merged}, 2);
+    EXPECT_EQ(client->GetWorld().GetPlayerRank(), 0);  // not said: not known
 
     receive(MakeSnapshot(3, {}));
     SCOPED_TRACE("empty snapshot");

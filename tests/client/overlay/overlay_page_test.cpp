@@ -199,7 +199,9 @@ class OverlayPageTest : public testing::TestWithParam<PageCase> {
             case Overlay::PLAY:
             case Overlay::PLAY_TRAILING: {
                 // Trailing, the player weighs least of all: the leaderboard
-                // lists ten others and the player's own place below them.
+                // lists ten others and the player's own place below them, as
+                // the server counts it (its snapshot holds only part of the
+                // world).
                 const bool trailing = GetParam().overlay == Overlay::PLAY_TRAILING;
                 const std::string mass = trailing ? "1.50" : "12.34";
                 std::vector<proto::Character> world = World();
@@ -209,6 +211,7 @@ class OverlayPageTest : public testing::TestWithParam<PageCase> {
                 play.SetCharacterName("Ada");
                 play.SetCharacters(world);
                 play.SetWorldResolution(62, 24);
+                if (trailing) play.SetPlayerRank(37);
                 shown = {parameter.overlay_play(),
                          {{2, "Ada"},
                           {3, "Mass: " + mass},
@@ -242,7 +245,7 @@ class OverlayPageTest : public testing::TestWithParam<PageCase> {
                     shown.second.push_back({9, leaders[row].second, 4, row});
                 }
                 if (trailing) {
-                    shown.second.push_back({10, "15"});
+                    shown.second.push_back({10, "37"});
                     shown.second.push_back({11, "Ada"});
                     shown.second.push_back({12, "1.50"});
                 }
