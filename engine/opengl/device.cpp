@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <GL/glew.h>
+#include <SDL.h>
 #include <fmt/format.h>
 #include <glm/common.hpp>
 #include <glm/mat4x4.hpp>
@@ -25,6 +26,20 @@
 namespace vessa::opengl {
 
 namespace {
+
+// The size of what the current context draws to the screen, or fallback
+// without a window. A window may be larger than the device's pictures (the
+// game's 1280x720 shown in desktop full screen), and the picture is stretched
+// over all of it.
+glm::uvec2 ScreenSize(glm::uvec2 fallback) {
+    SDL_Window* window = SDL_GL_GetCurrentWindow();
+    if (window == nullptr) return fallback;
+    int width = 0;
+    int height = 0;
+    SDL_GL_GetDrawableSize(window, &width, &height);
+    if (width <= 0 || height <= 0) return fallback;
+    return {static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)};
+}
 
 // One eye of a stereo pair: moved sideways along the camera's right vector by
 // half the interocular distance (side -1 left, +1 right) and turned towards the
@@ -188,8 +203,10 @@ void Device::Display(double time) {
                 fmt::format("Unknown StereoEnum type {}.", static_cast<std::int32_t>(stereo_)));
     }
 
-    renderer_->SetViewport({0, 0, width, height});
+    const glm::uvec2 screen = ScreenSize(size_);
+    renderer_->SetViewport({0, 0, screen.x, screen.y});
     renderer_->Display(time);
+    renderer_->SetViewport({0, 0, width, height});
 }
 
 void Device::ScreenShot(const std::string& file) {

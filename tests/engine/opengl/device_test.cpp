@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -159,8 +160,48 @@ class DeviceTest : public velorin::test::GlContextTest {
         return ToRgba(level.GetTextureFromId(level.GetDefaultTextureId()).GetPixelsByte());
     }
 
+    // The whole window, wider and taller than the device: its size and pixels.
+    static glm::uvec2 ScreenSize() {
+        int width = 0;
+        int height = 0;
+        SDL_GL_GetDrawableSize(SDL_GL_GetCurrentWindow(), &width, &height);
+        return {static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)};
+    }
+    static std::vector<Rgba> WholeScreen() {
+        const glm::uvec2 size = ScreenSize();
+        return ReadScreen({0, 0, size.x, size.y});
+    }
+    // The screen under the centre of each pixel of a device-sized picture
+    // stretched over the whole window, bottom row first. A picture's pixel
+    // centre falls on a border between screen pixels, so the filter blends in
+    // a little of its neighbours across and above: compare with NearColour.
+    static std::vector<Rgba> ScreenAtPicturePixels() {
+        const glm::uvec2 size = ScreenSize();
+        const std::vector<Rgba> screen = WholeScreen();
+        std::vector<Rgba> pixels;
+        for (std::uint32_t y = 0; y < kSize.y; ++y) {
+            for (std::uint32_t x = 0; x < kSize.x; ++x) {
+                const std::uint32_t screen_x = (2 * x + 1) * size.x / (2 * kSize.x);
+                const std::uint32_t screen_y = (2 * y + 1) * size.y / (2 * kSize.y);
+                pixels.push_back(screen[screen_y * size.x + screen_x]);
+            }
+        }
+        return pixels;
+    }
+
     std::unique_ptr<Device> device_;
 };
+
+// Within a sixth of the range, channel by channel: far closer than any two of
+// the colours compared.
+MATCHER_P(NearColour, expected, "") {
+    for (std::size_t channel = 0; channel < 4; ++channel) {
+        if (std::abs(static_cast<int>(arg[channel]) - static_cast<int>(expected[channel])) > 42) {
+            return false;
+        }
+    }
+    return true;
+}
 
 TEST_F(DeviceTest, ConstructionSetsTheStateEveryLevelIsDrawnWith) {
     EXPECT_FALSE(glIsEnabled(GL_CULL_FACE));
@@ -193,9 +234,10 @@ TEST_F(DeviceTest, DisplayDrawsTheLevelAndShowsItOnScreen) {
     device_->Display(1.0);
 
     EXPECT_THAT(OutputPixels(), Each(Eq(Rgba{40, 80, 120, 255})));
-    EXPECT_THAT(ReadScreen({0, 0, kSize.x, kSize.y}), Each(Eq(Rgba{40, 80, 120, 255})));
-    // Outside the device's size the screen shows the clear colour of the frame.
-    EXPECT_THAT(ReadScreen({kSize.x, 0, 4, 4}), Each(Eq(kScreenClear)));
+    // The window is larger than the device (as the game's 1280x720 in desktop
+    // full screen): the picture is stretched over all of it.
+    ASSERT_GT(ScreenSize().x, kSize.x);
+    EXPECT_THAT(WholeScreen(), Each(Eq(Rgba{40, 80, 120, 255})));
     // One mesh, one call of the plugin hook, with this device.
     EXPECT_THAT(recorder.devices, ElementsAre(device_.get()));
 }
@@ -278,9 +320,10 @@ TEST_F(DeviceTest, StereoDrawsEachEyeIntoItsViewportAndShowsTheWholePicture) {
         // The screen shows the whole output texture, not only the last eye's
         // viewport; blending lets the clear colour through where the texture
         // is transparent.
-        const std::vector<Rgba> screen = ReadScreen({0, 0, kSize.x, kSize.y});
+        const std::vector<Rgba> screen = ScreenAtPicturePixels();
         for (std::size_t i = 0; i < expected.size(); ++i) {
-            EXPECT_EQ(screen[i], expected[i] == kUntouched ? kScreenClear : expected[i])
+            EXPECT_THAT(screen[i],
+                        NearColour(expected[i] == kUntouched ? kScreenClear : expected[i]))
                 << "pixel " << i;
         }
     }
@@ -404,7 +447,14 @@ TEST_F(DeviceTest, ResizeRebuildsTheRendererAtTheNewSize) {
                 << x << ", " << y;
         }
     }
-    EXPECT_THAT(ReadScreen({2, 0, 6, 4}), Each(Eq(kScreenClear)));
+    const std::vector<Rgba> screen = ScreenAtPicturePixels();
+    for (std::uint32_t y = 0; y < kSize.y; ++y) {
+        for (std::uint32_t x = 0; x < kSize.x; ++x) {
+            EXPECT_THAT(screen[y * kSize.x + x],
+                        NearColour(x < 2 ? Rgba{10, 20, 30, 255} : kScreenClear))
+                << x << ", " << y;
+        }
+    }
 }
 
 TEST_F(DeviceTest, ClearFillsTheScreen) {
