@@ -1,6 +1,7 @@
 #include "client/overlay/leaders.h"
 
 #include <limits>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,7 @@ struct RankCase {
     std::string name;
     std::string player;
     int rank;
+    friend void PrintTo(const RankCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class PlayerRankTest : public testing::TestWithParam<RankCase> {};

@@ -125,6 +125,7 @@ TEST_F(ControlStepTest, WithoutKeysTheWorldsCopySlowsDown) {
 struct SlowFrameCase {
     std::string name;
     double dt;
+    friend void PrintTo(const SlowFrameCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class SlowFrameTest : public ControlStepTest, public testing::WithParamInterface<SlowFrameCase> {};

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,7 @@ struct MachineCase {
     // The scale it settles at lies within this range.
     double least;
     double most;
+    friend void PrintTo(const MachineCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class SettlingTest : public testing::TestWithParam<MachineCase> {};

@@ -491,6 +491,7 @@ enum class Dialog { kServer, kPing, kCharacter, kDeath, kVictory, kDisconnected 
 struct DialogCase {
     std::string name;
     Dialog dialog;
+    friend void PrintTo(const DialogCase& c, std::ostream* os) { *os << c.name; }
 };
 
 // F1 twice with a dialog open: the dialog shows again and its buttons work.
