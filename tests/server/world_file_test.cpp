@@ -34,6 +34,20 @@ TEST(WorldFileTest, TheGameWorldLoads) {
     EXPECT_LE(file.rules().max_speed(), 1.5 * boost);
 }
 
+// The crowded world measures what food costs each player; it must stay the
+// game's world in everything else.
+TEST(WorldFileTest, TheTenTimesFoodWorldIsTheGameWorldWithTenTimesItsFood) {
+    const WorldFile game = LoadWorldFile(vessa::file::FindFile("asset/json/server_world.json"));
+    WorldFile crowded =
+        LoadWorldFile(vessa::file::FindFile("asset/json/server_world_ten_times_food.json"));
+    ASSERT_EQ(crowded.food().kinds_size(), game.food().kinds_size());
+    for (int i = 0; i < game.food().kinds_size(); ++i) {
+        EXPECT_EQ(crowded.food().kinds(i).count(), 10 * game.food().kinds(i).count()) << i;
+        crowded.mutable_food()->mutable_kinds(i)->set_count(game.food().kinds(i).count());
+    }
+    EXPECT_EQ(crowded.SerializeAsString(), game.SerializeAsString());
+}
+
 TEST(WorldFileTest, FileErrorsNameTheFile) {
     test::TempDir dir;
     EXPECT_EQ(ErrorOf([&] { LoadWorldFile(dir.Path() / "missing.json"); }),
