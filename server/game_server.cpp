@@ -7,7 +7,7 @@
 #include <stdexcept>
 
 #include <fmt/core.h>
-#include <grpcpp/health_check_service_interface.h>
+#include <grpcpp/ext/health_check_service_server_builder_option.h>
 #include <grpcpp/resource_quota.h>
 #include <grpcpp/server_builder.h>
 
@@ -63,18 +63,18 @@ GameServer::GameServer(WorldFile world, GameServerOptions options,
       hub_(static_cast<std::size_t>(world.rules().max_streams()),
            static_cast<std::size_t>(world.rules().max_streams_per_connection())),
       service_(world_, hub_, clock_,
-               [this](const std::string& peer) {
-                   if (listener_.Close(peer)) {
-                       logger_->warn("cut off {}: more calls in flight than a player makes", peer);
-                   }
-               }),
+               [this](const std::string& peer) { CutOff(peer); }),
+      health_(proto::VelorinService::service_full_name(),
+              [this](const std::string& peer) { CutOff(peer); }),
       listener_(options.address, [logger](const std::string& text) { logger->warn(text); }) {
-    grpc::EnableDefaultHealthCheckService(true);
     grpc::ServerBuilder builder;
+    // Ours instead of gRPC's, which would serve on threads of its own.
+    builder.SetOption(std::make_unique<grpc::HealthCheckServiceServerBuilderOption>(nullptr));
     auto acceptor = builder.experimental().AddExternalConnectionAcceptor(
         grpc::ServerBuilder::experimental_type::ExternalConnectionType::FROM_FD,
         options.credentials ? options.credentials : grpc::InsecureServerCredentials());
     builder.RegisterService(&service_);
+    builder.RegisterService(&health_);
     builder.SetMaxReceiveMessageSize(kMaxRequestBytes);
     grpc::ResourceQuota quota("velorin-server");
     quota.Resize(kMemoryQuotaBytes);
@@ -89,15 +89,25 @@ GameServer::GameServer(WorldFile world, GameServerOptions options,
     // pings of its own on every connection; and nobody reads channelz.
     builder.AddChannelArgument(GRPC_ARG_HTTP2_BDP_PROBE, 0);
     builder.AddChannelArgument(GRPC_ARG_ENABLE_CHANNELZ, 0);
+    queues_ = std::make_unique<CallQueues>(builder, DefaultQueueCount());
     server_ = builder.BuildAndStart();
     if (!server_) {
         throw std::runtime_error(fmt::format("could not serve on {}", options.address));
     }
-    server_->GetHealthCheckService()->SetServingStatus(true);
+    service_.Serve(*queues_);
+    health_.Serve(*queues_);
+    queues_->Start();
+    health_.SetServing(true);
     listener_.Start(std::move(acceptor));
     Tick();
     if (options.tick_automatically) {
         ticker_ = std::thread([this, rate = world.rules().tick_rate()] { TickLoop(rate); });
+    }
+}
+
+void GameServer::CutOff(const std::string& peer) {
+    if (listener_.Close(peer)) {
+        logger_->warn("cut off {}: more calls in flight than a player makes", peer);
     }
 }
 
@@ -158,7 +168,7 @@ void GameServer::Stop() {
         stopping_ = true;
         stopped_ = true;
     }
-    server_->GetHealthCheckService()->SetServingStatus(false);
+    health_.SetServing(false);
     world_.With([](GameWorld& w) { w.StopTakingCharacters(); });
     stop_changed_.notify_all();
     if (ticker_.joinable()) {
@@ -167,15 +177,17 @@ void GameServer::Stop() {
     listener_.Stop();
     hub_.Close({grpc::StatusCode::UNAVAILABLE, "the server is stopping"});
     hub_.WaitUntilEmpty(kStreamsEndWithin);
+    health_.Close({grpc::StatusCode::UNAVAILABLE, "the server is stopping"});
     server_->Shutdown(std::chrono::system_clock::now() + kShutdownGrace);
     server_->Wait();
+    queues_->Stop();
 }
 
 std::size_t GameServer::StreamCount() const {
     return hub_.StreamCount();
 }
 
-std::map<const SnapshotStream*, std::uint64_t> GameServer::DeliveredCounts() const {
+std::map<const LatestStream*, std::uint64_t> GameServer::DeliveredCounts() const {
     return hub_.DeliveredCounts();
 }
 

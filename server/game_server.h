@@ -13,8 +13,10 @@
 #include <grpcpp/server.h>
 #include <spdlog/logger.h>
 
+#include "server/call_queues.h"
 #include "server/connection_listener.h"
 #include "server/game_service.h"
+#include "server/health_service.h"
 #include "server/shared_world.h"
 #include "server/snapshot_hub.h"
 #include "server/world_file.pb.h"
@@ -72,18 +74,24 @@ class GameServer {
     }
     std::size_t StreamCount() const;
     // Snapshots each open update stream has sent so far, by stream.
-    std::map<const SnapshotStream*, std::uint64_t> DeliveredCounts() const;
+    std::map<const LatestStream*, std::uint64_t> DeliveredCounts() const;
     std::uint64_t SnapshotsBuilt() const;
 
   private:
     void TickLoop(double tick_rate);
+    // Cuts off the connection of peer, which has more calls in flight than a
+    // player makes.
+    void CutOff(const std::string& peer);
 
     std::shared_ptr<spdlog::logger> logger_;
     std::function<double()> clock_;
     SharedWorld world_;
     SnapshotHub hub_;
     GameService service_;
+    HealthService health_;
     ConnectionListener listener_;
+    // Before the server: gRPC is done with the queues only once the server is.
+    std::unique_ptr<CallQueues> queues_;
     std::unique_ptr<grpc::Server> server_;
     mutable std::mutex tick_mutex_;
     std::uint64_t snapshots_built_ = 0;

@@ -1,27 +1,17 @@
 #include "server/game_service.h"
 
-#include <grpcpp/impl/codegen/proto_utils.h>
-
-#include "server/snapshot_stream.h"
-
 namespace velorin::server {
 
 namespace {
 
-// Unary calls one connection may have in flight: a player has one or two (and
-// gRPC clients keep to the 100 streams a connection may have, which leaves room
-// for the update streams).
-constexpr std::size_t kCallsInFlightPerConnection = 64;
-
-grpc::ServerUnaryReactor* Answer(grpc::ServerUnaryReactor* reactor, const grpc::Status& status) {
-    reactor->Finish(status);
-    return reactor;
-}
-
-grpc::ServerUnaryReactor* Refuse(grpc::CallbackServerContext* context) {
-    // Not counted: answered at once, with no message to wait for the client.
-    return Answer(context->DefaultReactor(), {grpc::StatusCode::RESOURCE_EXHAUSTED,
-                                              "too many calls in flight on this connection"});
+// A method's answer as a member function of the service.
+template <typename Request, typename Response>
+auto AnswerBy(GameService* service,
+              grpc::Status (GameService::*member)(const std::string&, const Request&, Response&)) {
+    return [service, member](const std::string& connection, const Request& request,
+                             Response& response) {
+        return (service->*member)(connection, request, response);
+    };
 }
 
 }  // namespace
@@ -33,75 +23,72 @@ GameService::GameService(SharedWorld& world, SnapshotHub& hub, std::function<dou
       clock_(std::move(clock)),
       player_parameter_(world.With([](GameWorld& w) { return w.GetPlayerParameter(); })),
       calls_(kCallsInFlightPerConnection),
-      cut_off_(std::move(cut_off)) {}
-
-grpc::ServerWriteReactor<grpc::ByteBuffer>* GameService::Update(
-    grpc::CallbackServerContext* context, const grpc::ByteBuffer* request) {
-    auto* stream = new SnapshotStream(hub_, context->peer());
-    // The request's name (the address the client dialled) is not used, but it
-    // must be an UpdateRequest.
-    grpc::ByteBuffer bytes = *request;
-    proto::UpdateRequest parsed;
-    if (!grpc::SerializationTraits<proto::UpdateRequest>::Deserialize(&bytes, &parsed).ok()) {
-        stream->End({grpc::StatusCode::INVALID_ARGUMENT, "not an UpdateRequest"});
-        return stream;
-    }
-    stream->Start();
-    return stream;
+      cut_off_(std::move(cut_off)) {
+    ask_update_ = [this](grpc::ServerContext* context, grpc::ByteBuffer* request,
+                         LatestStream::Writer* writer, grpc::ServerCompletionQueue* queue,
+                         void* tag) { RequestUpdate(context, request, writer, queue, queue, tag); };
+    const auto refused = [this](const std::string& connection) {
+        if (cut_off_) {
+            cut_off_(connection);
+        }
+    };
+    report_ = {[this](grpc::ServerContext* context, proto::ReportInGameRequest* request,
+                      decltype(report_)::Writer* writer, grpc::ServerCompletionQueue* queue,
+                      void* tag) {
+                   RequestReportInGame(context, request, writer, queue, queue, tag);
+               },
+               AnswerBy(this, &GameService::Report), &calls_, refused};
+    create_ = {[this](grpc::ServerContext* context, proto::CreateCharacterRequest* request,
+                      decltype(create_)::Writer* writer, grpc::ServerCompletionQueue* queue,
+                      void* tag) {
+                   RequestCreateCharacter(context, request, writer, queue, queue, tag);
+               },
+               AnswerBy(this, &GameService::Create), &calls_, refused};
+    ping_ = {[this](grpc::ServerContext* context, proto::PingRequest* request,
+                    decltype(ping_)::Writer* writer, grpc::ServerCompletionQueue* queue,
+                    void* tag) { RequestPing(context, request, writer, queue, queue, tag); },
+             AnswerBy(this, &GameService::AnswerPing), &calls_, refused};
 }
 
-grpc::ServerUnaryReactor* GameService::ReportInGame(grpc::CallbackServerContext* context,
-                                                    const proto::ReportInGameRequest* request,
-                                                    proto::ReportInGameResponse* /*response*/) {
-    grpc::ServerUnaryReactor* reactor = calls_.Start(context->peer());
-    if (reactor == nullptr) {
-        if (cut_off_) {
-            cut_off_(context->peer());
-        }
-        return Refuse(context);
+void GameService::Serve(const CallQueues& queues) {
+    for (std::size_t i = 0; i < queues.Count(); ++i) {
+        grpc::ServerCompletionQueue* queue = queues.Queue(i);
+        LatestStream::Await(hub_, ask_update_, queues, queue);
+        UnaryCall<proto::ReportInGameRequest, proto::ReportInGameResponse>::Await(report_, queues,
+                                                                                  queue);
+        UnaryCall<proto::CreateCharacterRequest, proto::CreateCharacterResponse>::Await(
+            create_, queues, queue);
+        UnaryCall<proto::PingRequest, proto::PingResponse>::Await(ping_, queues, queue);
     }
-    const std::string owner = context->peer();
+}
+
+grpc::Status GameService::Report(const std::string& connection,
+                                 const proto::ReportInGameRequest& request,
+                                 proto::ReportInGameResponse& /*response*/) {
     // The clock is read under the lock so that the world sees time in order.
-    return Answer(reactor,
-                  world_.With([&](GameWorld& w) { return w.Report(*request, owner, clock_()); }));
+    return world_.With([&](GameWorld& w) { return w.Report(request, connection, clock_()); });
 }
 
-grpc::ServerUnaryReactor* GameService::CreateCharacter(grpc::CallbackServerContext* context,
-                                                       const proto::CreateCharacterRequest* request,
-                                                       proto::CreateCharacterResponse* response) {
-    grpc::ServerUnaryReactor* reactor = calls_.Start(context->peer());
-    if (reactor == nullptr) {
-        if (cut_off_) {
-            cut_off_(context->peer());
-        }
-        return Refuse(context);
-    }
-    const std::string owner = context->peer();
+grpc::Status GameService::Create(const std::string& connection,
+                                 const proto::CreateCharacterRequest& request,
+                                 proto::CreateCharacterResponse& response) {
     const grpc::Status status =
-        world_.With([&](GameWorld& w) { return w.CreateCharacter(*request, owner, clock_()); });
-    response->set_return_enum(status.ok() ? proto::RETURN_OK : proto::RETURN_REJECTED);
-    return Answer(reactor, status);
+        world_.With([&](GameWorld& w) { return w.CreateCharacter(request, connection, clock_()); });
+    response.set_return_enum(status.ok() ? proto::RETURN_OK : proto::RETURN_REJECTED);
+    return status;
 }
 
-grpc::ServerUnaryReactor* GameService::Ping(grpc::CallbackServerContext* context,
-                                            const proto::PingRequest* request,
-                                            proto::PingResponse* response) {
-    grpc::ServerUnaryReactor* reactor = calls_.Start(context->peer());
-    if (reactor == nullptr) {
-        if (cut_off_) {
-            cut_off_(context->peer());
-        }
-        return Refuse(context);
-    }
+grpc::Status GameService::AnswerPing(const std::string& /*connection*/,
+                                     const proto::PingRequest& request,
+                                     proto::PingResponse& response) {
     // Clients count a zero answer as no answer.
-    if (request->value() == 0) {
-        return Answer(reactor,
-                      {grpc::StatusCode::INVALID_ARGUMENT, "a ping carries a non-zero value"});
+    if (request.value() == 0) {
+        return {grpc::StatusCode::INVALID_ARGUMENT, "a ping carries a non-zero value"};
     }
-    response->set_value(request->value());
-    response->set_time(clock_());
-    *response->mutable_player_parameter() = player_parameter_;
-    return Answer(reactor, grpc::Status::OK);
+    response.set_value(request.value());
+    response.set_time(clock_());
+    *response.mutable_player_parameter() = player_parameter_;
+    return grpc::Status::OK;
 }
 
 }  // namespace velorin::server

@@ -4,19 +4,22 @@
 #include <string>
 
 #include "proto/velorin_service.grpc.pb.h"
+#include "server/call_queues.h"
 #include "server/connection_calls.h"
 #include "server/shared_world.h"
 #include "server/snapshot_hub.h"
+#include "server/latest_stream.h"
+#include "server/unary_call.h"
 
 namespace velorin::server {
 
 // Update sends the hub's shared bytes as they are, so it is a raw method; the
-// unary calls use the typed messages. Every method runs on gRPC's callback
-// threads, so no thread waits for a slow client.
-using GameServiceBase = proto::VelorinService::WithRawCallbackMethod_Update<
-    proto::VelorinService::WithCallbackMethod_ReportInGame<
-        proto::VelorinService::WithCallbackMethod_CreateCharacter<
-            proto::VelorinService::WithCallbackMethod_Ping<proto::VelorinService::Service>>>>;
+// unary calls use the typed messages. All are served asynchronously on the
+// server's own call queues, so no thread waits for a slow client.
+using GameServiceBase = proto::VelorinService::WithRawMethod_Update<
+    proto::VelorinService::WithAsyncMethod_ReportInGame<
+        proto::VelorinService::WithAsyncMethod_CreateCharacter<
+            proto::VelorinService::WithAsyncMethod_Ping<proto::VelorinService::Service>>>>;
 
 // proto.VelorinService over the shared world. A caller is known by its
 // connection (the gRPC peer): only the connection that made a character may
@@ -33,31 +36,28 @@ class GameService final : public GameServiceBase {
     GameService(SharedWorld& world, SnapshotHub& hub, std::function<double()> clock,
                 CutOff cut_off = {});
 
-    // The synchronous forms stay declared in the bases; gRPC never calls them.
-    using GameServiceBase::CreateCharacter;
-    using GameServiceBase::Ping;
-    using GameServiceBase::ReportInGame;
-    using GameServiceBase::Update;
-
-    grpc::ServerWriteReactor<grpc::ByteBuffer>* Update(grpc::CallbackServerContext* context,
-                                                       const grpc::ByteBuffer* request) override;
-    grpc::ServerUnaryReactor* ReportInGame(grpc::CallbackServerContext* context,
-                                           const proto::ReportInGameRequest* request,
-                                           proto::ReportInGameResponse* response) override;
-    grpc::ServerUnaryReactor* CreateCharacter(grpc::CallbackServerContext* context,
-                                              const proto::CreateCharacterRequest* request,
-                                              proto::CreateCharacterResponse* response) override;
-    grpc::ServerUnaryReactor* Ping(grpc::CallbackServerContext* context,
-                                   const proto::PingRequest* request,
-                                   proto::PingResponse* response) override;
+    // Waits for calls of every method on every queue, once the server runs.
+    void Serve(const CallQueues& queues);
 
   private:
+    grpc::Status Report(const std::string& connection, const proto::ReportInGameRequest& request,
+                        proto::ReportInGameResponse& response);
+    grpc::Status Create(const std::string& connection,
+                        const proto::CreateCharacterRequest& request,
+                        proto::CreateCharacterResponse& response);
+    grpc::Status AnswerPing(const std::string& connection, const proto::PingRequest& request,
+                            proto::PingResponse& response);
+
     SharedWorld& world_;
     SnapshotHub& hub_;
     std::function<double()> clock_;
     const proto::PlayerParameter player_parameter_;
     ConnectionCalls calls_;
     CutOff cut_off_;
+    LatestStream::Ask ask_update_;
+    UnaryMethod<proto::ReportInGameRequest, proto::ReportInGameResponse> report_;
+    UnaryMethod<proto::CreateCharacterRequest, proto::CreateCharacterResponse> create_;
+    UnaryMethod<proto::PingRequest, proto::PingResponse> ping_;
 };
 
 }  // namespace velorin::server

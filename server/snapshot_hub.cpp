@@ -1,6 +1,8 @@
 #include "server/snapshot_hub.h"
 
-#include "server/snapshot_stream.h"
+#include <grpcpp/impl/codegen/proto_utils.h>
+
+#include "proto/velorin_service.pb.h"
 
 namespace velorin::server {
 
@@ -25,8 +27,15 @@ std::shared_ptr<const TickSnapshot> SnapshotHub::Latest() const {
     return latest_;
 }
 
-std::optional<grpc::Status> SnapshotHub::Attach(SnapshotStream* stream,
-                                                const std::string& connection) {
+std::optional<grpc::Status> SnapshotHub::Attach(LatestStream* stream,
+                                                const std::string& connection,
+                                                grpc::ByteBuffer& request, std::string& key) {
+    // The request's name (the address the client dialled) is not used, but it
+    // must be an UpdateRequest.
+    proto::UpdateRequest parsed;
+    if (!grpc::SerializationTraits<proto::UpdateRequest>::Deserialize(&request, &parsed).ok()) {
+        return grpc::Status(grpc::StatusCode::INVALID_ARGUMENT, "not an UpdateRequest");
+    }
     std::lock_guard<std::mutex> lock(streams_mutex_);
     if (closed_) {
         return close_status_;
@@ -40,11 +49,22 @@ std::optional<grpc::Status> SnapshotHub::Attach(SnapshotStream* stream,
                             "too many update streams on this connection");
     }
     ++count;
+    key = connection;
     streams_.emplace(stream, connection);
     return std::nullopt;
 }
 
-void SnapshotHub::Detach(SnapshotStream* stream) {
+std::optional<grpc::ByteBuffer> SnapshotHub::Newer(const std::string& key,
+                                                   std::uint64_t& sequence) const {
+    const auto latest = Latest();
+    if (!latest || latest->Sequence() == sequence) {
+        return std::nullopt;
+    }
+    sequence = latest->Sequence();
+    return latest->Assemble(key);
+}
+
+void SnapshotHub::Detach(LatestStream* stream) {
     std::lock_guard<std::mutex> lock(streams_mutex_);
     const auto found = streams_.find(stream);
     if (found != streams_.end()) {
@@ -76,9 +96,9 @@ std::size_t SnapshotHub::StreamCount() const {
     return streams_.size();
 }
 
-std::map<const SnapshotStream*, std::uint64_t> SnapshotHub::DeliveredCounts() const {
+std::map<const LatestStream*, std::uint64_t> SnapshotHub::DeliveredCounts() const {
     std::lock_guard<std::mutex> lock(streams_mutex_);
-    std::map<const SnapshotStream*, std::uint64_t> counts;
+    std::map<const LatestStream*, std::uint64_t> counts;
     for (const auto& [stream, connection] : streams_) {
         counts.emplace(stream, stream->Delivered());
     }

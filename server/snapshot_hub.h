@@ -11,11 +11,10 @@
 
 #include <grpcpp/support/status.h>
 
+#include "server/latest_stream.h"
 #include "server/tick_snapshot.h"
 
 namespace velorin::server {
-
-class SnapshotStream;
 
 // Hands the newest tick to every open update stream, which sends its own
 // player's share of it. A stream that is still
@@ -23,7 +22,7 @@ class SnapshotStream;
 // never makes snapshots pile up.
 //
 // Locks: the stream set, then a stream's own lock, then the newest snapshot's.
-class SnapshotHub {
+class SnapshotHub final : public StreamSource {
   public:
     // At most max_streams streams in all, and max_per_connection from one
     // connection.
@@ -34,10 +33,16 @@ class SnapshotHub {
     void Publish(std::shared_ptr<const TickSnapshot> snapshot);
     std::shared_ptr<const TickSnapshot> Latest() const;
 
-    // Adds a stream of a connection (the gRPC peer); the status to end it with
-    // instead when the hub is closed or holds as many streams as it may.
-    std::optional<grpc::Status> Attach(SnapshotStream* stream, const std::string& connection);
-    void Detach(SnapshotStream* stream);
+    // Adds a stream of a connection (the gRPC peer), which asked with an
+    // UpdateRequest, to get that connection's share of each tick; the status to
+    // end it with instead when the request is not one, or the hub is closed or
+    // holds as many streams as it may.
+    std::optional<grpc::Status> Attach(LatestStream* stream, const std::string& connection,
+                                       grpc::ByteBuffer& request, std::string& key) override;
+    void Detach(LatestStream* stream) override;
+    // The share of the newest tick for the connection key.
+    std::optional<grpc::ByteBuffer> Newer(const std::string& key,
+                                          std::uint64_t& sequence) const override;
     // Ends every stream with status and refuses new ones.
     void Close(const grpc::Status& status);
     // True when every stream has gone within limit.
@@ -45,7 +50,7 @@ class SnapshotHub {
 
     std::size_t StreamCount() const;
     // Snapshots each open stream has sent so far, by stream.
-    std::map<const SnapshotStream*, std::uint64_t> DeliveredCounts() const;
+    std::map<const LatestStream*, std::uint64_t> DeliveredCounts() const;
 
   private:
     const std::size_t max_streams_;
@@ -53,7 +58,7 @@ class SnapshotHub {
     mutable std::mutex streams_mutex_;
     std::condition_variable streams_changed_;
     // Each stream with its connection, and the number of streams by connection.
-    std::map<SnapshotStream*, std::string> streams_;
+    std::map<LatestStream*, std::string> streams_;
     std::map<std::string, std::size_t, std::less<>> per_connection_;
     bool closed_ = false;
     std::optional<grpc::Status> close_status_;

@@ -21,7 +21,6 @@
 #include "tests/client/test_certificates.h"
 #include "tests/client/test_log.h"
 #include "tests/server/child_process.h"
-#include "tests/server/health.grpc.pb.h"
 #include "tests/server/server_test_util.h"
 #include "tests/support/case_name.h"
 #include "tests/support/temp_dir.h"

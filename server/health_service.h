@@ -1,0 +1,73 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "server/call_queues.h"
+#include "server/connection_calls.h"
+#include "server/health.grpc.pb.h"
+#include "server/latest_stream.h"
+#include "server/unary_call.h"
+
+namespace velorin::server {
+
+// Watch sends its answers as bytes through a LatestStream, so it is a raw
+// method.
+using HealthServiceBase = grpc::health::v1::Health::WithRawMethod_Watch<
+    grpc::health::v1::Health::WithAsyncMethod_Check<grpc::health::v1::Health::Service>>;
+
+// The standard health service (grpc.health.v1.Health) for the whole server
+// ("") and the game's service, served on the server's own call queues like
+// the game: gRPC's own serves on threads of its own, which then poll the
+// players' connections too and hand every call over to ours.
+class HealthService final : public HealthServiceBase, public StreamSource {
+  public:
+    // Not serving until told; refused is called for a connection with more
+    // checks in flight than it may have.
+    HealthService(std::string game_service, UnaryMethod<grpc::health::v1::HealthCheckRequest,
+                                                        grpc::health::v1::HealthCheckResponse>::Refused
+                                                refused);
+
+    // Waits for calls of both methods on every queue, once the server runs.
+    void Serve(const CallQueues& queues);
+    // Tells every check and watch from now on.
+    void SetServing(bool serving);
+    // Ends every watch with status and refuses new ones.
+    void Close(const grpc::Status& status);
+
+    std::optional<grpc::Status> Attach(LatestStream* stream, const std::string& connection,
+                                       grpc::ByteBuffer& request, std::string& key) override;
+    void Detach(LatestStream* stream) override;
+    std::optional<grpc::ByteBuffer> Newer(const std::string& key,
+                                          std::uint64_t& sequence) const override;
+
+  private:
+    grpc::Status Answer(const std::string& connection,
+                       const grpc::health::v1::HealthCheckRequest& request,
+                       grpc::health::v1::HealthCheckResponse& response);
+    // The service's status and the version it has.
+    grpc::health::v1::HealthCheckResponse::ServingStatus StatusOf(const std::string& service,
+                                                                  std::uint64_t& version) const;
+
+    const std::string game_service_;
+    ConnectionCalls calls_;
+    UnaryMethod<grpc::health::v1::HealthCheckRequest, grpc::health::v1::HealthCheckResponse>
+        check_;
+    LatestStream::Ask ask_watch_;
+    // Whether the server serves (the lowest bit) and how many changes it has
+    // seen (the rest), so that a watch knows when it has sent the newest; its
+    // own word, since watches read it under their locks while SetServing holds
+    // the watch set's.
+    std::atomic<std::uint64_t> state_{2};
+    // Locks: the watch set, then a watch's own lock.
+    std::mutex watches_mutex_;
+    std::set<LatestStream*> watches_;
+    bool closed_ = false;
+    std::optional<grpc::Status> close_status_;
+};
+
+}  // namespace velorin::server

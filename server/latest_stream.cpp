@@ -1,0 +1,136 @@
+#include "server/latest_stream.h"
+
+namespace velorin::server {
+
+void LatestStream::Await(StreamSource& source, const Ask& ask, const CallQueues& queues,
+                           grpc::ServerCompletionQueue* queue) {
+    auto* stream = new LatestStream(source, ask, queues, queue);
+    // Tells when the client goes even while no write is in flight.
+    stream->context_.AsyncNotifyWhenDone(stream->over_tag_.Hand());
+    ask(&stream->context_, &stream->request_, &stream->writer_, queue, stream->arrived_.Hand());
+}
+
+LatestStream::LatestStream(StreamSource& source, const Ask& ask, const CallQueues& queues,
+                               grpc::ServerCompletionQueue* queue)
+    : source_(source), ask_(ask), queues_(queues), queue_(queue), writer_(&context_) {}
+
+void LatestStream::Arrived(bool ok) {
+    if (!ok) {
+        // The server is shutting down and the call never started: gRPC will not
+        // say that it is over.
+        delete this;
+        return;
+    }
+    if (!queues_.Open()) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        finish_started_ = true;
+        return;
+    }
+    Await(source_, ask_, queues_, queue_);
+    if (const auto refusal = source_.Attach(this, context_.peer(), request_, key_)) {
+        End(*refusal);
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        attached_ = true;
+    }
+    Pump();
+}
+
+void LatestStream::Wake() {
+    Pump();
+}
+
+std::uint64_t LatestStream::Delivered() const {
+    return delivered_;
+}
+
+void LatestStream::Written(bool ok) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        writing_ = false;
+        if (ok) {
+            ++delivered_;
+        } else if (!end_status_) {
+            end_status_ = grpc::Status(grpc::StatusCode::UNAVAILABLE, "the client is gone");
+        }
+    }
+    Pump();
+    DeleteIfIdle();
+}
+
+void LatestStream::Finished(bool /*ok*/) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        finishing_ = false;
+    }
+    DeleteIfIdle();
+}
+
+void LatestStream::Over(bool /*ok*/) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        over_ = true;
+    }
+    DeleteIfIdle();
+}
+
+void LatestStream::End(const grpc::Status& status) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!end_status_) {
+            end_status_ = status;
+        }
+    }
+    Pump();
+}
+
+void LatestStream::Pump() {
+    std::optional<grpc::ByteBuffer> next;
+    std::optional<grpc::Status> finish;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (over_ || finish_started_ || writing_ || !queues_.Open()) {
+            return;
+        }
+        if (end_status_) {
+            finish_started_ = true;
+            finishing_ = true;
+            finish = end_status_;
+        } else {
+            next = source_.Newer(key_, sent_sequence_);
+            if (!next) {
+                return;
+            }
+            writing_ = true;
+        }
+    }
+    // No lock of ours is held while gRPC works;
+    // writing_ keeps every other Pump away from message_, and the stream is not
+    // deleted while an operation is in flight.
+    if (finish) {
+        writer_.Finish(*finish, finished_.Hand());
+    } else {
+        message_ = std::move(*next);
+        writer_.Write(message_, written_.Hand());
+    }
+}
+
+void LatestStream::DeleteIfIdle() {
+    bool attached = false;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!over_ || writing_ || finishing_) {
+            return;
+        }
+        attached = attached_;
+    }
+    // Leaving the source first means nothing wakes the stream once it is gone.
+    if (attached) {
+        source_.Detach(this);
+    }
+    delete this;
+}
+
+}  // namespace velorin::server

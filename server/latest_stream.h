@@ -1,0 +1,110 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include <grpcpp/completion_queue.h>
+#include <grpcpp/server_context.h>
+#include <grpcpp/support/async_stream.h>
+#include <grpcpp/support/byte_buffer.h>
+
+#include "server/call_queues.h"
+#include "server/completion_tag.h"
+
+namespace velorin::server {
+
+class LatestStream;
+
+// What a server stream sends: the newest of something that changes, each
+// stream its own view of it. Locks: the source's stream set, then a stream's own
+// lock, then whatever Newer takes.
+class StreamSource {
+  public:
+    // Takes a new stream that asked with request from connection (the gRPC
+    // peer), and sets key to what the stream is to get; the status to end the
+    // stream with instead.
+    virtual std::optional<grpc::Status> Attach(LatestStream* stream, const std::string& connection,
+                                               grpc::ByteBuffer& request, std::string& key) = 0;
+    // An attached stream is over.
+    virtual void Detach(LatestStream* stream) = 0;
+    // The message for key when there is a newer one than sequence, which it
+    // then moves on to.
+    virtual std::optional<grpc::ByteBuffer> Newer(const std::string& key,
+                                                  std::uint64_t& sequence) const = 0;
+
+  protected:
+    ~StreamSource() = default;
+};
+
+// One client's server stream: writes the source's newest message whenever the
+// previous write is done, until the client goes, a write fails or the source
+// ends it; a slow client skips to the newest, so messages never pile up.
+// Deletes itself once the call is over and nothing of it is in flight.
+class LatestStream final {
+  public:
+    using Writer = grpc::ServerAsyncWriter<grpc::ByteBuffer>;
+    // Asks gRPC for the method's next call on queue, completing tag.
+    using Ask = std::function<void(grpc::ServerContext*, grpc::ByteBuffer* request, Writer*,
+                                   grpc::ServerCompletionQueue* queue, void* tag)>;
+
+    // Waits for the method's next call on queue; when it comes, it joins the
+    // source and waits for the one after it. source, ask and queues outlive
+    // every stream.
+    static void Await(StreamSource& source, const Ask& ask, const CallQueues& queues,
+                      grpc::ServerCompletionQueue* queue);
+
+    LatestStream(const LatestStream&) = delete;
+    LatestStream& operator=(const LatestStream&) = delete;
+
+    // A newer message may be waiting.
+    void Wake();
+    // Ends the call with status once the write in flight is done (at once when
+    // nothing is in flight).
+    void End(const grpc::Status& status);
+    std::uint64_t Delivered() const;
+
+  private:
+    LatestStream(StreamSource& source, const Ask& ask, const CallQueues& queues,
+                 grpc::ServerCompletionQueue* queue);
+
+    void Arrived(bool ok);
+    void Written(bool ok);
+    void Finished(bool ok);
+    // The call is over: finished, or the client went.
+    void Over(bool ok);
+    // Ends the call, or writes the newest message when nothing is in flight.
+    void Pump();
+    // Leaves the source and deletes the stream when the call is over and
+    // nothing is in flight; call without the stream's lock.
+    void DeleteIfIdle();
+
+    StreamSource& source_;
+    const Ask& ask_;
+    const CallQueues& queues_;
+    grpc::ServerCompletionQueue* const queue_;
+    grpc::ServerContext context_;
+    grpc::ByteBuffer request_;
+    Writer writer_;
+    std::string key_;
+    std::mutex mutex_;
+    bool attached_ = false;
+    bool writing_ = false;
+    bool finish_started_ = false;
+    bool finishing_ = false;
+    bool over_ = false;
+    std::optional<grpc::Status> end_status_;
+    std::uint64_t sent_sequence_ = 0;
+    // The write in flight; touched only by the one Pump that starts it.
+    grpc::ByteBuffer message_;
+    std::atomic<std::uint64_t> delivered_{0};
+    MemberTag<LatestStream, &LatestStream::Arrived> arrived_{this};
+    MemberTag<LatestStream, &LatestStream::Written> written_{this};
+    MemberTag<LatestStream, &LatestStream::Finished> finished_{this};
+    MemberTag<LatestStream, &LatestStream::Over> over_tag_{this};
+};
+
+}  // namespace velorin::server
