@@ -15,6 +15,7 @@
 #include "client/network/vector_math.h"
 #include "client/network/velorin_client.h"
 #include "server/game_server.h"
+#include "server/health.grpc.pb.h"
 #include "tests/client/client_test_util.h"
 #include "tests/client/test_log.h"
 #include "tests/server/server_test_util.h"
@@ -321,6 +322,49 @@ TEST_F(GameServiceTest, StoppingEndsOpenStreams) {
     const grpc::Status create = server_->WithWorld(
         [](GameWorld& w) { return w.CreateCharacter(MakeCreateRequest("late"), "a", 1); });
     EXPECT_EQ(create.error_code(), grpc::StatusCode::UNAVAILABLE);
+}
+
+// The health service as an orchestrator asks it: the whole server ("") and the
+// game's service are known, anything else is not; a watch hears of the stop.
+TEST_F(GameServiceTest, HealthKnowsTheServerAndTheGameService) {
+    using grpc::health::v1::HealthCheckRequest;
+    using grpc::health::v1::HealthCheckResponse;
+    auto health = grpc::health::v1::Health::NewStub(Channel());
+    const auto check = [&](const std::string& service, HealthCheckResponse& response) {
+        grpc::ClientContext context;
+        HealthCheckRequest request;
+        request.set_service(service);
+        return health->Check(&context, request, &response);
+    };
+    for (const std::string service : {"", "proto.VelorinService"}) {
+        HealthCheckResponse response;
+        const grpc::Status status = check(service, response);
+        ASSERT_TRUE(status.ok()) << service << ": " << status.error_message();
+        EXPECT_EQ(response.status(), HealthCheckResponse::SERVING) << service;
+    }
+    HealthCheckResponse unknown;
+    EXPECT_EQ(check("proto.Other", unknown).error_code(), grpc::StatusCode::NOT_FOUND);
+
+    grpc::ClientContext unknown_context;
+    HealthCheckRequest other;
+    other.set_service("proto.Other");
+    auto unknown_watch = health->Watch(&unknown_context, other);
+    HealthCheckResponse watched;
+    ASSERT_TRUE(unknown_watch->Read(&watched));
+    EXPECT_EQ(watched.status(), HealthCheckResponse::SERVICE_UNKNOWN);
+    unknown_context.TryCancel();
+
+    grpc::ClientContext context;
+    HealthCheckRequest game;
+    game.set_service("proto.VelorinService");
+    auto watch = health->Watch(&context, game);
+    ASSERT_TRUE(watch->Read(&watched));
+    EXPECT_EQ(watched.status(), HealthCheckResponse::SERVING);
+    EXPECT_TRUE(test::FinishesWithin([&] { server_->Stop(); }, std::chrono::seconds(20)));
+    ASSERT_TRUE(watch->Read(&watched));
+    EXPECT_EQ(watched.status(), HealthCheckResponse::NOT_SERVING);
+    EXPECT_FALSE(watch->Read(&watched));
+    EXPECT_EQ(watch->Finish().error_message(), "the server is stopping");
 }
 
 TEST_F(GameServiceTest, OnlyTheConnectionThatMadeACharacterReportsIt) {
