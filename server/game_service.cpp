@@ -32,18 +32,16 @@ GameService::GameService(SharedWorld& world, SnapshotHub& hub, std::function<dou
             cut_off_(connection);
         }
     };
-    report_ = {[this](grpc::ServerContext* context, proto::ReportInGameRequest* request,
-                      decltype(report_)::Writer* writer, grpc::ServerCompletionQueue* queue,
-                      void* tag) {
-                   RequestReportInGame(context, request, writer, queue, queue, tag);
-               },
-               AnswerBy(this, &GameService::Report), &calls_, refused};
-    create_ = {[this](grpc::ServerContext* context, proto::CreateCharacterRequest* request,
-                      decltype(create_)::Writer* writer, grpc::ServerCompletionQueue* queue,
-                      void* tag) {
-                   RequestCreateCharacter(context, request, writer, queue, queue, tag);
-               },
-               AnswerBy(this, &GameService::Create), &calls_, refused};
+    report_ = {
+        [this](grpc::ServerContext* context, proto::ReportInGameRequest* request,
+               decltype(report_)::Writer* writer, grpc::ServerCompletionQueue* queue,
+               void* tag) { RequestReportInGame(context, request, writer, queue, queue, tag); },
+        AnswerBy(this, &GameService::Report), &calls_, refused};
+    create_ = {
+        [this](grpc::ServerContext* context, proto::CreateCharacterRequest* request,
+               decltype(create_)::Writer* writer, grpc::ServerCompletionQueue* queue,
+               void* tag) { RequestCreateCharacter(context, request, writer, queue, queue, tag); },
+        AnswerBy(this, &GameService::Create), &calls_, refused};
     ping_ = {[this](grpc::ServerContext* context, proto::PingRequest* request,
                     decltype(ping_)::Writer* writer, grpc::ServerCompletionQueue* queue,
                     void* tag) { RequestPing(context, request, writer, queue, queue, tag); },

@@ -6,9 +6,9 @@
 #include "proto/velorin_service.grpc.pb.h"
 #include "server/call_queues.h"
 #include "server/connection_calls.h"
+#include "server/latest_stream.h"
 #include "server/shared_world.h"
 #include "server/snapshot_hub.h"
-#include "server/latest_stream.h"
 #include "server/unary_call.h"
 
 namespace velorin::server {
@@ -16,8 +16,8 @@ namespace velorin::server {
 // Update sends the hub's shared bytes as they are, so it is a raw method; the
 // unary calls use the typed messages. All are served asynchronously on the
 // server's own call queues, so no thread waits for a slow client.
-using GameServiceBase = proto::VelorinService::WithRawMethod_Update<
-    proto::VelorinService::WithAsyncMethod_ReportInGame<
+using GameServiceBase =
+    proto::VelorinService::WithRawMethod_Update<proto::VelorinService::WithAsyncMethod_ReportInGame<
         proto::VelorinService::WithAsyncMethod_CreateCharacter<
             proto::VelorinService::WithAsyncMethod_Ping<proto::VelorinService::Service>>>>;
 
@@ -42,8 +42,7 @@ class GameService final : public GameServiceBase {
   private:
     grpc::Status Report(const std::string& connection, const proto::ReportInGameRequest& request,
                         proto::ReportInGameResponse& response);
-    grpc::Status Create(const std::string& connection,
-                        const proto::CreateCharacterRequest& request,
+    grpc::Status Create(const std::string& connection, const proto::CreateCharacterRequest& request,
                         proto::CreateCharacterResponse& response);
     grpc::Status AnswerPing(const std::string& connection, const proto::PingRequest& request,
                             proto::PingResponse& response);

@@ -7,16 +7,16 @@ namespace velorin::server {
 using grpc::health::v1::HealthCheckRequest;
 using grpc::health::v1::HealthCheckResponse;
 
-HealthService::HealthService(
-    std::string game_service,
-    UnaryMethod<HealthCheckRequest, HealthCheckResponse>::Refused refused)
+HealthService::HealthService(std::string game_service,
+                             UnaryMethod<HealthCheckRequest, HealthCheckResponse>::Refused refused)
     : game_service_(std::move(game_service)), calls_(kCallsInFlightPerConnection) {
-    check_ = {[this](grpc::ServerContext* context, HealthCheckRequest* request,
-                     decltype(check_)::Writer* writer, grpc::ServerCompletionQueue* queue,
-                     void* tag) { RequestCheck(context, request, writer, queue, queue, tag); },
-              [this](const std::string& connection, const HealthCheckRequest& request,
-                     HealthCheckResponse& response) { return Answer(connection, request, response); },
-              &calls_, std::move(refused)};
+    check_ = {
+        [this](grpc::ServerContext* context, HealthCheckRequest* request,
+               decltype(check_)::Writer* writer, grpc::ServerCompletionQueue* queue,
+               void* tag) { RequestCheck(context, request, writer, queue, queue, tag); },
+        [this](const std::string& connection, const HealthCheckRequest& request,
+               HealthCheckResponse& response) { return Answer(connection, request, response); },
+        &calls_, std::move(refused)};
     ask_watch_ = [this](grpc::ServerContext* context, grpc::ByteBuffer* request,
                         LatestStream::Writer* writer, grpc::ServerCompletionQueue* queue,
                         void* tag) { RequestWatch(context, request, writer, queue, queue, tag); };
@@ -61,8 +61,8 @@ HealthCheckResponse::ServingStatus HealthService::StatusOf(const std::string& se
 }
 
 grpc::Status HealthService::Answer(const std::string& /*connection*/,
-                                  const HealthCheckRequest& request,
-                                  HealthCheckResponse& response) {
+                                   const HealthCheckRequest& request,
+                                   HealthCheckResponse& response) {
     std::uint64_t version = 0;
     const auto status = StatusOf(request.service(), version);
     if (status == HealthCheckResponse::SERVICE_UNKNOWN) {

@@ -28,9 +28,9 @@ class HealthService final : public HealthServiceBase, public StreamSource {
   public:
     // Not serving until told; refused is called for a connection with more
     // checks in flight than it may have.
-    HealthService(std::string game_service, UnaryMethod<grpc::health::v1::HealthCheckRequest,
-                                                        grpc::health::v1::HealthCheckResponse>::Refused
-                                                refused);
+    HealthService(std::string game_service,
+                  UnaryMethod<grpc::health::v1::HealthCheckRequest,
+                              grpc::health::v1::HealthCheckResponse>::Refused refused);
 
     // Waits for calls of both methods on every queue, once the server runs.
     void Serve(const CallQueues& queues);
@@ -47,16 +47,15 @@ class HealthService final : public HealthServiceBase, public StreamSource {
 
   private:
     grpc::Status Answer(const std::string& connection,
-                       const grpc::health::v1::HealthCheckRequest& request,
-                       grpc::health::v1::HealthCheckResponse& response);
+                        const grpc::health::v1::HealthCheckRequest& request,
+                        grpc::health::v1::HealthCheckResponse& response);
     // The service's status and the version it has.
     grpc::health::v1::HealthCheckResponse::ServingStatus StatusOf(const std::string& service,
                                                                   std::uint64_t& version) const;
 
     const std::string game_service_;
     ConnectionCalls calls_;
-    UnaryMethod<grpc::health::v1::HealthCheckRequest, grpc::health::v1::HealthCheckResponse>
-        check_;
+    UnaryMethod<grpc::health::v1::HealthCheckRequest, grpc::health::v1::HealthCheckResponse> check_;
     LatestStream::Ask ask_watch_;
     // Whether the server serves (the lowest bit) and how many changes it has
     // seen (the rest), so that a watch knows when it has sent the newest; its

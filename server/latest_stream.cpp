@@ -3,7 +3,7 @@
 namespace velorin::server {
 
 void LatestStream::Await(StreamSource& source, const Ask& ask, const CallQueues& queues,
-                           grpc::ServerCompletionQueue* queue) {
+                         grpc::ServerCompletionQueue* queue) {
     auto* stream = new LatestStream(source, ask, queues, queue);
     // Tells when the client goes even while no write is in flight.
     stream->context_.AsyncNotifyWhenDone(stream->over_tag_.Hand());
@@ -11,7 +11,7 @@ void LatestStream::Await(StreamSource& source, const Ask& ask, const CallQueues&
 }
 
 LatestStream::LatestStream(StreamSource& source, const Ask& ask, const CallQueues& queues,
-                               grpc::ServerCompletionQueue* queue)
+                           grpc::ServerCompletionQueue* queue)
     : source_(source), ask_(ask), queues_(queues), queue_(queue), writer_(&context_) {}
 
 void LatestStream::Arrived(bool ok) {

@@ -27,8 +27,7 @@ std::shared_ptr<const TickSnapshot> SnapshotHub::Latest() const {
     return latest_;
 }
 
-std::optional<grpc::Status> SnapshotHub::Attach(LatestStream* stream,
-                                                const std::string& connection,
+std::optional<grpc::Status> SnapshotHub::Attach(LatestStream* stream, const std::string& connection,
                                                 grpc::ByteBuffer& request, std::string& key) {
     // The request's name (the address the client dialled) is not used, but it
     // must be an UpdateRequest.
