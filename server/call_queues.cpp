@@ -4,7 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
+#include <thread>
 
 #include "server/completion_tag.h"
 
@@ -71,9 +71,6 @@ void CallQueues::Stop() {
 }
 
 std::size_t DefaultQueueCount() {
-    if (const char* count = std::getenv("VELORIN_SERVER_QUEUES")) {
-        return static_cast<std::size_t>(std::max(1, std::atoi(count)));
-    }
     // The cores this process may run on (taskset), not all the machine's.
     cpu_set_t cores;
     if (sched_getaffinity(0, sizeof(cores), &cores) == 0) {

@@ -44,7 +44,7 @@ class CallQueues {
     bool stopped_ = false;
 };
 
-// One queue per hardware thread.
+// One queue per core the process may run on.
 std::size_t DefaultQueueCount();
 
 }  // namespace velorin::server

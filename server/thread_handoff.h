@@ -1,9 +1,9 @@
 #pragma once
 
-// gRPC hands a reactor from the thread that made it to the threads that call it
-// back, under locks of its own. ThreadSanitizer cannot see those locks (Debian's
-// gRPC is not instrumented), so the reactor tells it about the hand-over itself.
-// Both do nothing in other builds.
+// gRPC hands an operation's tag from the thread that started it to the thread
+// that takes it off a completion queue, under locks of its own. ThreadSanitizer
+// cannot see those locks (Debian's gRPC is not instrumented), so the tag tells
+// it about the hand-over itself. Both do nothing in other builds.
 #if defined(__SANITIZE_THREAD__)
 #include <sanitizer/tsan_interface.h>
 #endif
