@@ -34,6 +34,14 @@ using test::WaitUntil;
 
 constexpr std::uint64_t kMiB = 1024 * 1024;
 
+// AddressSanitizer reserves terabytes of address space for its shadow memory, so
+// a sanitized server is held to the resident-memory bounds alone.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr char kAddressSpaceLimit[] = "-v unlimited";
+#else
+constexpr char kAddressSpaceLimit[] = "-v 4000000";
+#endif
+
 class HostileClientTest : public testing::Test {
   protected:
     // The server with the game's world under bash's `ulimit limits`, its output
@@ -63,7 +71,7 @@ class HostileClientTest : public testing::Test {
 
 TEST_F(HostileClientTest, ClientThatNeverReadsCannotExhaustMemory) {
     // Under an address-space limit the flood once ended in std::bad_alloc.
-    ASSERT_NE(Start("-v 4000000", OutputFile()), 0) << server_->Output();
+    ASSERT_NE(Start(kAddressSpaceLimit, OutputFile()), 0) << server_->Output();
     proto::PingRequest ping;
     ping.set_value(1);
     std::uint64_t peak = 0;
