@@ -52,6 +52,7 @@
 
 #include "client/network/physics.h"
 #include "client/network/vector_math.h"
+#include "client/network/velorin_client.h"
 #include "engine/file.h"
 #include "proto/velorin_service.grpc.pb.h"
 #include "server/server_files.h"
@@ -244,6 +245,11 @@ class Player final : public grpc::ClientBidiReactor<grpc::ByteBuffer, grpc::Byte
     // A unary call in flight: its context and messages.
     template <typename Request, typename Response>
     struct Call {
+        // The client gives each call a deadline, which the server's gRPC keeps a
+        // timer for.
+        Call() {
+            context.set_deadline(std::chrono::system_clock::now() + velorin::VelorinClient::kCallDeadline);
+        }
         grpc::ClientContext context;
         Request request;
         Response response;

@@ -88,6 +88,9 @@ GameServer::GameServer(WorldFile world, GameServerOptions options,
     // pings of its own on every connection; and nobody reads channelz.
     builder.AddChannelArgument(GRPC_ARG_HTTP2_BDP_PROBE, 0);
     builder.AddChannelArgument(GRPC_ARG_ENABLE_CHANNELZ, 0);
+    // Every unary call is answered at once and the update streams have no
+    // deadline, so gRPC's timer for each call's deadline would only cost.
+    builder.AddChannelArgument(GRPC_ARG_ENABLE_DEADLINE_CHECKS, 0);
     queues_ = std::make_unique<CallQueues>(builder, DefaultQueueCount());
     server_ = builder.BuildAndStart();
     if (!server_) {
