@@ -248,7 +248,8 @@ class Player final : public grpc::ClientBidiReactor<grpc::ByteBuffer, grpc::Byte
         // The client gives each call a deadline, which the server's gRPC keeps a
         // timer for.
         Call() {
-            context.set_deadline(std::chrono::system_clock::now() + velorin::VelorinClient::kCallDeadline);
+            context.set_deadline(std::chrono::system_clock::now() +
+                                 velorin::VelorinClient::kCallDeadline);
         }
         grpc::ClientContext context;
         Request request;
