@@ -6,6 +6,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <grpcpp/generic/generic_stub.h>
@@ -123,6 +124,19 @@ grpc::Status CallWithBytes(const std::shared_ptr<grpc::Channel>& channel, const 
     return status;
 }
 
+class Stream {
+  public:
+    explicit Stream(proto::VelorinService::Stub& stub)
+        : reader_(stub.Update(&context_, proto::UpdateRequest{})) {}
+    bool Read(proto::UpdateResponse& snapshot) { return reader_->Read(&snapshot); }
+    grpc::Status Finish() { return reader_->Finish(); }
+    grpc::ClientContext& Context() { return context_; }
+
+  private:
+    grpc::ClientContext context_;
+    std::unique_ptr<grpc::ClientReader<proto::UpdateResponse>> reader_;
+};
+
 struct MalformedCase {
     const char* name;
     friend void PrintTo(const MalformedCase& c, std::ostream* os) { *os << c.name; }
@@ -133,15 +147,34 @@ struct MalformedCase {
 class MalformedRequestTest : public GameServiceTest,
                              public testing::WithParamInterface<MalformedCase> {};
 
+// More bad requests than the server has call queues: each queue waits for the
+// method's next call whatever became of the last one.
 TEST_P(MalformedRequestTest, GetsAnErrorAndTheServerCarriesOn) {
     const MalformedCase& c = GetParam();
-    const grpc::Status status = CallWithBytes(Channel(), c.method, c.bytes);
-    EXPECT_FALSE(status.ok());
-    EXPECT_NE(status.error_code(), grpc::StatusCode::DEADLINE_EXCEEDED) << status.error_message();
+    const unsigned repeats = 2 * std::max(1u, std::thread::hardware_concurrency()) + 1;
+    for (unsigned i = 0; i < repeats; ++i) {
+        const grpc::Status status = CallWithBytes(Channel(), c.method, c.bytes);
+        EXPECT_FALSE(status.ok());
+        EXPECT_NE(status.error_code(), grpc::StatusCode::DEADLINE_EXCEEDED)
+            << status.error_message();
+    }
     EXPECT_EQ(server_->StreamCount(), 0u);
     EXPECT_EQ(server_->WithWorld([](GameWorld& w) { return w.CharacterCount(); }), 0u);
     VelorinClient client(Address(), test::MakeParameter(Address(), false));
     EXPECT_EQ(client.Ping(1), 1);
+    // The same method still answers a well-formed request.
+    const std::string method = c.method;
+    if (method == "/proto.VelorinService/Update") {
+        auto stub = proto::VelorinService::NewStub(Channel());
+        Stream stream(*stub);
+        proto::UpdateResponse snapshot;
+        EXPECT_TRUE(stream.Read(snapshot));
+        stream.Context().TryCancel();
+    } else if (method != "/proto.VelorinService/Teleport") {
+        const grpc::Status status = CallWithBytes(Channel(), c.method, "");
+        EXPECT_NE(status.error_code(), grpc::StatusCode::DEADLINE_EXCEEDED)
+            << status.error_message();
+    }
 }
 
 // Field 1, length-delimited, with a length far beyond the message.
@@ -168,19 +201,6 @@ TEST_F(GameServiceTest, OversizedRequestIsRefused) {
         stub->CreateCharacter(&context, MakeCreateRequest(std::string(20000, 'x')), &response);
     EXPECT_EQ(status.error_code(), grpc::StatusCode::RESOURCE_EXHAUSTED);
 }
-
-class Stream {
-  public:
-    explicit Stream(proto::VelorinService::Stub& stub)
-        : reader_(stub.Update(&context_, proto::UpdateRequest{})) {}
-    bool Read(proto::UpdateResponse& snapshot) { return reader_->Read(&snapshot); }
-    grpc::Status Finish() { return reader_->Finish(); }
-    grpc::ClientContext& Context() { return context_; }
-
-  private:
-    grpc::ClientContext context_;
-    std::unique_ptr<grpc::ClientReader<proto::UpdateResponse>> reader_;
-};
 
 TEST_F(GameServiceTest, EveryStreamGetsEachTicksSnapshotBuiltOnce) {
     auto stub = proto::VelorinService::NewStub(Channel());
