@@ -52,8 +52,11 @@ void LatestStream::Written(bool ok) {
         writing_ = false;
         if (ok) {
             ++delivered_;
-        } else if (!end_status_) {
-            end_status_ = grpc::Status(grpc::StatusCode::UNAVAILABLE, "the client is gone");
+        } else {
+            write_failed_ = true;
+            if (!end_status_) {
+                end_status_ = grpc::Status(grpc::StatusCode::UNAVAILABLE, "the client is gone");
+            }
         }
     }
     Pump();
@@ -94,16 +97,21 @@ void LatestStream::Pump() {
         if (over_ || finish_started_ || writing_ || !queues_.Open()) {
             return;
         }
-        if (end_status_) {
+        // Once the end is asked for, the newest message the client has not had
+        // still goes first (a watch hears NOT_SERVING before it ends), but no
+        // more than that one, and none after a failed write.
+        if (!end_status_ || (attached_ && !write_failed_ && !last_sent_)) {
+            next = source_.Newer(key_, sent_sequence_);
+            last_sent_ = end_status_.has_value();
+        }
+        if (next) {
+            writing_ = true;
+        } else if (end_status_) {
             finish_started_ = true;
             finishing_ = true;
             finish = end_status_;
         } else {
-            next = source_.Newer(key_, sent_sequence_);
-            if (!next) {
-                return;
-            }
-            writing_ = true;
+            return;
         }
     }
     // No lock of ours is held while gRPC works;

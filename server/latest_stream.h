@@ -62,8 +62,8 @@ class LatestStream final {
 
     // A newer message may be waiting.
     void Wake();
-    // Ends the call with status once the write in flight is done (at once when
-    // nothing is in flight).
+    // Ends the call with status once the write in flight is done and the
+    // source's newest message, if the client has not had it, has gone too.
     void End(const grpc::Status& status);
     std::uint64_t Delivered() const;
 
@@ -96,6 +96,9 @@ class LatestStream final {
     bool finish_started_ = false;
     bool finishing_ = false;
     bool over_ = false;
+    bool write_failed_ = false;
+    // The one message sent after the end was asked for has gone.
+    bool last_sent_ = false;
     std::optional<grpc::Status> end_status_;
     std::uint64_t sent_sequence_ = 0;
     // The write in flight; touched only by the one Pump that starts it.
