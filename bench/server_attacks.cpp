@@ -47,6 +47,7 @@
 #include "client/network/vector_math.h"
 #include "engine/file.h"
 #include "proto/velorin_service.grpc.pb.h"
+#include "server/command_line.h"
 #include "tests/server/child_process.h"
 #include "tests/server/hostile_client.h"
 #include "tests/server/server_test_util.h"
@@ -400,16 +401,18 @@ void Logging(const Options& options) {
 
 Options Parse(int argc, char** argv) {
     Options options;
-    for (int i = 1; i < argc; ++i) {
-        const std::string argument = argv[i];
-        if (argument == "--server" && i + 1 < argc) {
-            options.server = argv[++i];
-        } else if (argument == "--world" && i + 1 < argc) {
-            options.world = argv[++i];
-        } else if (argument == "--seconds" && i + 1 < argc) {
-            options.seconds = std::stod(argv[++i]);
-        } else if (argument.rfind("--", 0) != 0) {
-            options.attacks.push_back(argument);
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    velorin::server::CommandLine line(arguments);
+    while (line.Next()) {
+        const std::string& option = line.Option();
+        if (option == "--server") {
+            options.server = line.Value();
+        } else if (option == "--world") {
+            options.world = line.Value();
+        } else if (option == "--seconds") {
+            options.seconds = std::stod(line.Value());
+        } else if (option.rfind("--", 0) != 0) {
+            options.attacks.push_back(option);
         } else {
             throw std::invalid_argument(
                 "usage: velorin_server_attacks [--server PATH] [--world FILE] [--seconds S] "

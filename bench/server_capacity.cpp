@@ -26,6 +26,7 @@
 #include <spdlog/sinks/null_sink.h>
 
 #include "engine/file.h"
+#include "server/command_line.h"
 #include "server/game_server.h"
 #include "server/server_files.h"
 #include "server/world_file.h"
@@ -150,14 +151,16 @@ void Print(const Measure& m) {
 
 Options Parse(int argc, char** argv) {
     Options options;
-    for (int i = 1; i < argc; ++i) {
-        const std::string argument = argv[i];
-        if (argument == "--tls") {
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    velorin::server::CommandLine line(arguments);
+    while (line.Next()) {
+        const std::string& option = line.Option();
+        if (option == "--tls") {
             options.tls = true;
-        } else if (argument == "--max" && i + 1 < argc) {
-            options.max_bots = std::stoi(argv[++i]);
-        } else if (argument == "--window" && i + 1 < argc) {
-            options.window = std::stod(argv[++i]);
+        } else if (option == "--max") {
+            options.max_bots = std::stoi(line.Value());
+        } else if (option == "--window") {
+            options.window = std::stod(line.Value());
         } else {
             throw std::invalid_argument(
                 "usage: velorin_server_capacity [--max N] "

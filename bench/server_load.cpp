@@ -55,6 +55,7 @@
 #include "client/network/velorin_client.h"
 #include "engine/file.h"
 #include "proto/velorin_service.grpc.pb.h"
+#include "server/command_line.h"
 #include "server/server_files.h"
 #include "server/world_file.h"
 #include "tests/client/test_log.h"
@@ -583,23 +584,24 @@ std::vector<int> ParseCounts(const std::string& text) {
 
 Options Parse(int argc, char** argv) {
     Options options;
-    for (int i = 1; i < argc; ++i) {
-        const std::string argument = argv[i];
-        const bool has_value = i + 1 < argc;
-        if (argument == "--tls") {
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    velorin::server::CommandLine line(arguments);
+    while (line.Next()) {
+        const std::string& option = line.Option();
+        if (option == "--tls") {
             options.tls = true;
-        } else if (argument == "--server" && has_value) {
-            options.server = argv[++i];
-        } else if (argument == "--world" && has_value) {
-            options.world = argv[++i];
-        } else if (argument == "--players" && has_value) {
-            options.players = ParseCounts(argv[++i]);
-        } else if (argument == "--seconds" && has_value) {
-            options.seconds = std::stod(argv[++i]);
-        } else if (argument == "--warm-up" && has_value) {
-            options.warm_up = std::stod(argv[++i]);
-        } else if (argument == "--server-cpu" && has_value) {
-            options.server_cpu = std::stoi(argv[++i]);
+        } else if (option == "--server") {
+            options.server = line.Value();
+        } else if (option == "--world") {
+            options.world = line.Value();
+        } else if (option == "--players") {
+            options.players = ParseCounts(line.Value());
+        } else if (option == "--seconds") {
+            options.seconds = std::stod(line.Value());
+        } else if (option == "--warm-up") {
+            options.warm_up = std::stod(line.Value());
+        } else if (option == "--server-cpu") {
+            options.server_cpu = std::stoi(line.Value());
         } else {
             throw std::invalid_argument(
                 "usage: velorin_server_load [--server PATH] [--world FILE] [--tls] "
