@@ -151,8 +151,7 @@ void Print(const Measure& m) {
 
 Options Parse(int argc, char** argv) {
     Options options;
-    const std::vector<std::string> arguments(argv + 1, argv + argc);
-    velorin::server::CommandLine line(arguments);
+    velorin::server::CommandLine line(argc, argv);
     while (line.Next()) {
         const std::string& option = line.Option();
         if (option == "--tls") {

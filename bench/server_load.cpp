@@ -584,8 +584,7 @@ std::vector<int> ParseCounts(const std::string& text) {
 
 Options Parse(int argc, char** argv) {
     Options options;
-    const std::vector<std::string> arguments(argv + 1, argv + argc);
-    velorin::server::CommandLine line(arguments);
+    velorin::server::CommandLine line(argc, argv);
     while (line.Next()) {
         const std::string& option = line.Option();
         if (option == "--tls") {

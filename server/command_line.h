@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace velorin::server {
@@ -11,7 +12,9 @@ namespace velorin::server {
 // after it. Errors are std::invalid_argument with a message for the user.
 class CommandLine {
   public:
-    explicit CommandLine(const std::vector<std::string>& arguments) : arguments_(arguments) {}
+    explicit CommandLine(std::vector<std::string> arguments) : arguments_(std::move(arguments)) {}
+    // A program's own: the arguments after its name.
+    CommandLine(int argc, char** argv) : arguments_(argv + 1, argv + argc) {}
 
     // False when every argument has been read.
     bool Next() {
@@ -32,7 +35,7 @@ class CommandLine {
     [[noreturn]] void Unknown() const { throw std::invalid_argument("unknown option " + option_); }
 
   private:
-    const std::vector<std::string>& arguments_;
+    const std::vector<std::string> arguments_;
     std::size_t next_ = 0;
     std::string option_;
 };
