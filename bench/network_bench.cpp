@@ -17,8 +17,8 @@
 #include <benchmark/benchmark.h>
 #include <grpcpp/grpcpp.h>
 
-#include "client/network/vector_math.h"
 #include "client/network/velorin_client.h"
+#include "rules/vector_math.h"
 
 namespace {
 

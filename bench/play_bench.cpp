@@ -9,12 +9,12 @@
 #include <glm/vec3.hpp>
 
 #include "bench/play_world.h"
-#include "client/network/vector_math.h"
 #include "client/network/world_simulator.h"
 #include "client/play/control_step.h"
 #include "client/play/follow_camera.h"
 #include "client/play/input_acquisition.h"
 #include "engine/logger.h"
+#include "rules/vector_math.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "client/network/vector_math.h"
+#include "rules/vector_math.h"
 
 namespace velorin::bench {
 

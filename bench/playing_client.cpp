@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "bench/play_world.h"
-#include "client/network/vector_math.h"
+#include "rules/vector_math.h"
 
 namespace velorin::bench {
 

@@ -44,9 +44,9 @@
 #include <fmt/core.h>
 #include <grpcpp/grpcpp.h>
 
-#include "client/network/vector_math.h"
 #include "engine/file.h"
 #include "proto/velorin_service.grpc.pb.h"
+#include "rules/vector_math.h"
 #include "server/command_line.h"
 #include "tests/server/child_process.h"
 #include "tests/server/hostile_client.h"

@@ -29,7 +29,7 @@
 #include "server/command_line.h"
 #include "server/game_server.h"
 #include "server/server_files.h"
-#include "server/world_file.h"
+#include "server/world/world_file.h"
 #include "tests/client/test_log.h"
 #include "tests/server/child_process.h"
 #include "tests/support/temp_dir.h"

@@ -50,14 +50,14 @@
 #include <grpcpp/grpcpp.h>
 #include <grpcpp/impl/codegen/proto_utils.h>
 
-#include "client/network/physics.h"
-#include "client/network/vector_math.h"
 #include "client/network/velorin_client.h"
 #include "engine/file.h"
 #include "proto/velorin_service.grpc.pb.h"
+#include "rules/physics.h"
+#include "rules/vector_math.h"
 #include "server/command_line.h"
 #include "server/server_files.h"
-#include "server/world_file.h"
+#include "server/world/world_file.h"
 #include "tests/client/test_log.h"
 #include "tests/server/child_process.h"
 #include "tests/server/server_test_util.h"

@@ -7,11 +7,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include "client/network/vector_math.h"
 #include "engine/file.h"
-#include "server/game_world.h"
-#include "server/tick_snapshot.h"
-#include "server/world_file.h"
+#include "rules/vector_math.h"
+#include "server/world/game_world.h"
+#include "server/world/tick_snapshot.h"
+#include "server/world/world_file.h"
 
 namespace {
 

@@ -33,7 +33,6 @@
 #include <glm/vec3.hpp>
 
 #include "bench/play_world.h"
-#include "client/network/vector_math.h"
 #include "client/network/world_simulator.h"
 #include "client/play/follow_camera.h"
 #include "client/play/world_view.h"
@@ -42,6 +41,7 @@
 #include "engine/logger.h"
 #include "engine/opengl/window_factory.h"
 #include "engine/proto/level.pb.h"
+#include "rules/vector_math.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "server/bot/bot.h"
+#include "bot/bot.h"
 
 #include <algorithm>
 
-#include "client/network/physics.h"
-#include "client/network/vector_math.h"
+#include "bot/bot_steering.h"
 #include "engine/logger.h"
-#include "server/bot/bot_steering.h"
+#include "rules/physics.h"
+#include "rules/vector_math.h"
 
 namespace velorin::bot {
 

@@ -1,4 +1,4 @@
-#include "server/bot/bot_options.h"
+#include "bot/bot_options.h"
 
 #include <cmath>
 #include <stdexcept>

@@ -1,9 +1,9 @@
-#include "server/bot/bot_steering.h"
+#include "bot/bot_steering.h"
 
 #include <limits>
 
-#include "client/network/physics.h"
-#include "client/network/vector_math.h"
+#include "rules/physics.h"
+#include "rules/vector_math.h"
 
 namespace velorin::bot {
 

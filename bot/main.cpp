@@ -13,8 +13,8 @@
 
 #include <fmt/core.h>
 
-#include "server/bot/bot.h"
-#include "server/bot/bot_options.h"
+#include "bot/bot.h"
+#include "bot/bot_options.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "client/network/physics.h"
+#include "rules/physics.h"
 
 #include <random>
 
-#include "client/network/vector_math.h"
+#include "rules/vector_math.h"
 
 namespace velorin {
 

@@ -1,4 +1,4 @@
-#include "client/network/vector_math.h"
+#include "rules/vector_math.h"
 
 #include <cmath>
 

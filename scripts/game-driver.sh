@@ -30,7 +30,7 @@ start_game() {
   done
   grep -q "listening on" "$out/server.log" || fail "the server did not start (see $out/server.log)"
 
-  (cd "$out/bots" && exec "$root/$build_dir/server/bot/velorin-bot" --server "$address" \
+  (cd "$out/bots" && exec "$root/$build_dir/bot/velorin-bot" --server "$address" \
     --count "$bots") >"$out/bots.log" 2>&1 &
   bots_pid=$!
   pids+=("$bots_pid")

@@ -20,7 +20,7 @@ bash scripts/make-certs.sh
 client=build/client/velorin
 if [ ! -x "$client" ]; then
   echo "run: the game client is not built yet ($client does not exist)." >&2
-  echo "run: the server and the bots are: build/server/velorin-server, build/server/bot/velorin-bot" >&2
+  echo "run: the server and the bots are: build/server/velorin-server, build/bot/velorin-bot" >&2
   exit 1
 fi
 
@@ -58,7 +58,7 @@ export GRPC_DEFAULT_SSL_ROOTS_FILE_PATH="$root/asset/txt/cert.pem"
 
 if ((bots > 0)); then
   # In a directory of their own: they write a log.txt, as the client does.
-  (cd "$run_dir/bots" && exec "$root/build/server/bot/velorin-bot" --server "$address" \
+  (cd "$run_dir/bots" && exec "$root/build/bot/velorin-bot" --server "$address" \
     --count "$bots") >"$run_dir/bots.log" 2>&1 &
   pids+=("$!")
 fi

@@ -13,13 +13,13 @@
 #include <grpcpp/server.h>
 #include <spdlog/logger.h>
 
-#include "server/call_queues.h"
-#include "server/connection_listener.h"
 #include "server/game_service.h"
-#include "server/health_service.h"
-#include "server/shared_world.h"
 #include "server/snapshot_hub.h"
-#include "server/world_file.pb.h"
+#include "server/transport/call_queues.h"
+#include "server/transport/connection_listener.h"
+#include "server/transport/health_service.h"
+#include "server/world/shared_world.h"
+#include "server/world/world_file.pb.h"
 
 namespace velorin::server {
 

@@ -4,12 +4,12 @@
 #include <string>
 
 #include "proto/velorin_service.grpc.pb.h"
-#include "server/call_queues.h"
-#include "server/connection_calls.h"
-#include "server/latest_stream.h"
-#include "server/shared_world.h"
 #include "server/snapshot_hub.h"
-#include "server/unary_call.h"
+#include "server/transport/call_queues.h"
+#include "server/transport/connection_calls.h"
+#include "server/transport/latest_stream.h"
+#include "server/transport/unary_call.h"
+#include "server/world/shared_world.h"
 
 namespace velorin::server {
 

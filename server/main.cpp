@@ -21,11 +21,11 @@
 #include <spdlog/spdlog.h>
 
 #include "server/game_server.h"
-#include "server/library_logs.h"
-#include "server/queued_log_sink.h"
+#include "server/logs/library_logs.h"
+#include "server/logs/queued_log_sink.h"
 #include "server/server_files.h"
 #include "server/server_options.h"
-#include "server/world_file.h"
+#include "server/world/world_file.h"
 
 namespace {
 

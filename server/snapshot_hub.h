@@ -11,8 +11,8 @@
 
 #include <grpcpp/support/status.h>
 
-#include "server/latest_stream.h"
-#include "server/tick_snapshot.h"
+#include "server/transport/latest_stream.h"
+#include "server/world/tick_snapshot.h"
 
 namespace velorin::server {
 

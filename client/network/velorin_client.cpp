@@ -10,9 +10,9 @@
 #include <grpcpp/security/credentials.h>
 #include <grpcpp/support/channel_arguments.h>
 
-#include "client/network/vector_math.h"
 #include "engine/file.h"
 #include "engine/logger.h"
+#include "rules/vector_math.h"
 
 namespace velorin {
 

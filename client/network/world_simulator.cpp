@@ -7,8 +7,8 @@
 #include <utility>
 
 #include "client/network/clock.h"
-#include "client/network/physics.h"
-#include "client/network/vector_math.h"
+#include "rules/physics.h"
+#include "rules/vector_math.h"
 
 namespace velorin {
 

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <utility>
 
-#include "client/network/vector_math.h"
 #include "engine/logger.h"
+#include "rules/vector_math.h"
 
 namespace velorin {
 

@@ -6,7 +6,7 @@
 #include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>
 
-#include "client/network/physics.h"
+#include "rules/physics.h"
 
 namespace velorin {
 

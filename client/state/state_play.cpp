@@ -7,13 +7,13 @@
 #include <SDL.h>
 
 #include "client/network/clock.h"
-#include "client/network/vector_math.h"
 #include "client/play/control_step.h"
 #include "client/play/follow_camera.h"
 #include "client/play/world_view.h"
 #include "client/state/state_disconnected.h"
 #include "client/state/state_game_over.h"
 #include "client/state/state_machine.h"
+#include "rules/vector_math.h"
 
 namespace velorin::state {
 

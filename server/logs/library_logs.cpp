@@ -1,4 +1,4 @@
-#include "server/library_logs.h"
+#include "server/logs/library_logs.h"
 
 #include <atomic>
 #include <string>

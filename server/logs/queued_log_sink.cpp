@@ -1,4 +1,4 @@
-#include "server/queued_log_sink.h"
+#include "server/logs/queued_log_sink.h"
 
 #include <poll.h>
 #include <unistd.h>

@@ -10,7 +10,7 @@
 
 #include <spdlog/sinks/base_sink.h>
 
-#include "server/repeat_limiter.h"
+#include "server/logs/repeat_limiter.h"
 
 namespace velorin::server {
 

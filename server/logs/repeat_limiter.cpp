@@ -1,4 +1,4 @@
-#include "server/repeat_limiter.h"
+#include "server/logs/repeat_limiter.h"
 
 #include <fmt/core.h>
 

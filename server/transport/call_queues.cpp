@@ -1,4 +1,4 @@
-#include "server/call_queues.h"
+#include "server/transport/call_queues.h"
 
 #include <sched.h>
 
@@ -6,7 +6,7 @@
 #include <chrono>
 #include <thread>
 
-#include "server/completion_tag.h"
+#include "server/transport/completion_tag.h"
 
 namespace velorin::server {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "server/thread_handoff.h"
+#include "server/transport/thread_handoff.h"
 
 namespace velorin::server {
 

@@ -1,4 +1,4 @@
-#include "server/connection_calls.h"
+#include "server/transport/connection_calls.h"
 
 namespace velorin::server {
 

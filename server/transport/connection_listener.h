@@ -10,7 +10,7 @@
 
 #include <grpcpp/server_builder.h>
 
-#include "server/served_connections.h"
+#include "server/transport/served_connections.h"
 
 namespace velorin::server {
 

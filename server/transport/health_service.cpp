@@ -1,4 +1,4 @@
-#include "server/health_service.h"
+#include "server/transport/health_service.h"
 
 #include <grpcpp/impl/codegen/proto_utils.h>
 

@@ -7,11 +7,11 @@
 #include <set>
 #include <string>
 
-#include "server/call_queues.h"
-#include "server/connection_calls.h"
-#include "server/health.grpc.pb.h"
-#include "server/latest_stream.h"
-#include "server/unary_call.h"
+#include "server/transport/call_queues.h"
+#include "server/transport/connection_calls.h"
+#include "server/transport/health.grpc.pb.h"
+#include "server/transport/latest_stream.h"
+#include "server/transport/unary_call.h"
 
 namespace velorin::server {
 

@@ -1,4 +1,4 @@
-#include "server/latest_stream.h"
+#include "server/transport/latest_stream.h"
 
 namespace velorin::server {
 

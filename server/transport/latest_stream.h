@@ -12,8 +12,8 @@
 #include <grpcpp/support/async_stream.h>
 #include <grpcpp/support/byte_buffer.h>
 
-#include "server/call_queues.h"
-#include "server/completion_tag.h"
+#include "server/transport/call_queues.h"
+#include "server/transport/completion_tag.h"
 
 namespace velorin::server {
 

@@ -1,4 +1,4 @@
-#include "server/served_connections.h"
+#include "server/transport/served_connections.h"
 
 // The kernel's tcp_info, which has the acknowledged byte count the C library's
 // does not.

@@ -7,9 +7,9 @@
 #include <grpcpp/server_context.h>
 #include <grpcpp/support/async_unary_call.h>
 
-#include "server/call_queues.h"
-#include "server/completion_tag.h"
-#include "server/connection_calls.h"
+#include "server/transport/call_queues.h"
+#include "server/transport/completion_tag.h"
+#include "server/transport/connection_calls.h"
 
 namespace velorin::server {
 

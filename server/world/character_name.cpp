@@ -1,4 +1,4 @@
-#include "server/character_name.h"
+#include "server/world/character_name.h"
 
 #include <algorithm>
 

@@ -1,16 +1,16 @@
-#include "server/game_world.h"
+#include "server/world/game_world.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include <fmt/core.h>
 
-#include "client/network/physics.h"
-#include "client/network/vector_math.h"
-#include "server/character_name.h"
-#include "server/report_check.h"
-#include "server/tick_snapshot.h"
-#include "server/world_file.h"
+#include "rules/physics.h"
+#include "rules/vector_math.h"
+#include "server/world/character_name.h"
+#include "server/world/report_check.h"
+#include "server/world/tick_snapshot.h"
+#include "server/world/world_file.h"
 
 namespace velorin::server {
 

@@ -12,8 +12,8 @@
 #include <spdlog/common.h>
 
 #include "proto/velorin_service.pb.h"
-#include "server/report_check.h"
-#include "server/world_file.pb.h"
+#include "server/world/report_check.h"
+#include "server/world/world_file.pb.h"
 
 namespace velorin::server {
 

@@ -1,11 +1,11 @@
-#include "server/report_check.h"
+#include "server/world/report_check.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include <fmt/core.h>
 
-#include "client/network/vector_math.h"
+#include "rules/vector_math.h"
 
 namespace velorin::server {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "proto/world_parameter.pb.h"
-#include "server/world_file.pb.h"
+#include "server/world/world_file.pb.h"
 
 namespace velorin::server {
 

@@ -7,7 +7,7 @@
 
 #include <spdlog/logger.h>
 
-#include "server/game_world.h"
+#include "server/world/game_world.h"
 
 namespace velorin::server {
 

@@ -1,4 +1,4 @@
-#include "server/tick_snapshot.h"
+#include "server/world/tick_snapshot.h"
 
 #include <algorithm>
 #include <cmath>

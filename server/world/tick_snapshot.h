@@ -9,7 +9,7 @@
 #include <grpcpp/support/slice.h>
 
 #include "proto/velorin_service.pb.h"
-#include "server/view_cap.h"
+#include "server/world/view_cap.h"
 
 namespace velorin::server {
 

@@ -1,4 +1,4 @@
-#include "server/view_cap.h"
+#include "server/world/view_cap.h"
 
 #include <algorithm>
 #include <cmath>

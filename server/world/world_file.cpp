@@ -1,4 +1,4 @@
-#include "server/world_file.h"
+#include "server/world/world_file.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "server/world_file.pb.h"
+#include "server/world/world_file.pb.h"
 
 namespace velorin::server {
 

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "client/network/vector_math.h"
-#include "server/bot/bot_steering.h"
+#include "bot/bot_steering.h"
+#include "rules/vector_math.h"
 
 namespace velorin::bot {
 namespace {

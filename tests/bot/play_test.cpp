@@ -10,9 +10,9 @@
 
 #include <gtest/gtest.h>
 
-#include "client/network/vector_math.h"
+#include "bot/bot.h"
 #include "client/network/velorin_client.h"
-#include "server/bot/bot.h"
+#include "rules/vector_math.h"
 #include "server/game_server.h"
 #include "tests/client/client_test_util.h"
 #include "tests/client/test_certificates.h"

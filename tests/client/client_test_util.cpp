@@ -6,7 +6,7 @@
 #include <memory>
 #include <thread>
 
-#include "client/network/vector_math.h"
+#include "rules/vector_math.h"
 
 namespace velorin::test {
 

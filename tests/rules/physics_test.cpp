@@ -1,11 +1,11 @@
-#include "client/network/physics.h"
+#include "rules/physics.h"
 
 #include <cmath>
 #include <set>
 
 #include <gtest/gtest.h>
 
-#include "client/network/vector_math.h"
+#include "rules/vector_math.h"
 
 namespace velorin {
 namespace {

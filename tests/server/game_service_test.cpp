@@ -13,10 +13,10 @@
 #include <grpcpp/grpcpp.h>
 #include <gtest/gtest.h>
 
-#include "client/network/vector_math.h"
 #include "client/network/velorin_client.h"
+#include "rules/vector_math.h"
 #include "server/game_server.h"
-#include "server/health.grpc.pb.h"
+#include "server/transport/health.grpc.pb.h"
 #include "tests/client/client_test_util.h"
 #include "tests/client/test_log.h"
 #include "tests/server/server_test_util.h"

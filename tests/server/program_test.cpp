@@ -13,9 +13,9 @@
 #include <grpcpp/grpcpp.h>
 #include <gtest/gtest.h>
 
-#include "client/network/vector_math.h"
 #include "client/network/velorin_client.h"
 #include "engine/file.h"
+#include "rules/vector_math.h"
 #include "server/game_server.h"
 #include "tests/client/client_test_util.h"
 #include "tests/client/test_certificates.h"

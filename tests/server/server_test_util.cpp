@@ -5,7 +5,7 @@
 
 #include <spdlog/sinks/base_sink.h>
 
-#include "client/network/vector_math.h"
+#include "rules/vector_math.h"
 
 namespace velorin::test {
 

@@ -9,7 +9,7 @@
 #include <spdlog/logger.h>
 
 #include "proto/velorin_service.pb.h"
-#include "server/world_file.pb.h"
+#include "server/world/world_file.pb.h"
 #include "tests/server/child_process.h"
 
 namespace velorin::test {

@@ -10,7 +10,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "client/network/vector_math.h"
+#include "rules/vector_math.h"
 #include "tests/client/modal/dialog_test.h"
 #include "tests/support/error_of.h"
 

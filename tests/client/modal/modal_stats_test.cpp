@@ -13,7 +13,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include "client/network/vector_math.h"
+#include "rules/vector_math.h"
 #include "tests/client/modal/dialog_test.h"
 #include "tests/support/drawn_items.h"
 #include "tests/support/hidden_gui_window.h"

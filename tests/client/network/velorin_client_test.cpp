@@ -17,7 +17,7 @@
 #include <grpcpp/grpcpp.h>
 #include <gtest/gtest.h>
 
-#include "client/network/vector_math.h"
+#include "rules/vector_math.h"
 #include "tests/client/client_test_util.h"
 #include "tests/client/test_log.h"
 #include "tests/client/test_server.h"

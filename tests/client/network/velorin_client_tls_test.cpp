@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "client/network/vector_math.h"
 #include "client/network/velorin_client.h"
+#include "rules/vector_math.h"
 #include "tests/client/client_test_util.h"
 #include "tests/client/test_certificates.h"
 #include "tests/client/test_log.h"

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "client/network/clock.h"
-#include "client/network/vector_math.h"
+#include "rules/vector_math.h"
 
 namespace velorin {
 namespace {

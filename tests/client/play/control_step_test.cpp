@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include "client/network/vector_math.h"
 #include "engine/logger.h"
+#include "rules/vector_math.h"
 #include "tests/client/test_log.h"
 #include "tests/support/case_name.h"
 

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 #include <glm/geometric.hpp>
 
-#include "client/network/vector_math.h"
+#include "rules/vector_math.h"
 
 namespace velorin {
 namespace {

@@ -17,7 +17,6 @@
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
-#include "client/network/vector_math.h"
 #include "client/play/control_step.h"
 #include "client/play/follow_camera.h"
 #include "client/play/world_view.h"
@@ -28,6 +27,7 @@
 #include "engine/opengl/program.h"
 #include "engine/opengl/texture.h"
 #include "engine/texture_interface.h"
+#include "rules/vector_math.h"
 #include "tests/support/gl_context.h"
 
 namespace velorin {

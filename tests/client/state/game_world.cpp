@@ -2,7 +2,7 @@
 
 #include <tuple>
 
-#include "client/network/vector_math.h"
+#include "rules/vector_math.h"
 #include "tests/client/client_test_util.h"
 
 namespace velorin::test {

@@ -16,8 +16,8 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include "client/network/vector_math.h"
 #include "engine/file.h"
+#include "rules/vector_math.h"
 #include "tests/client/client_test_util.h"
 #include "tests/client/state/client_driver.h"
 #include "tests/client/state/game_world.h"

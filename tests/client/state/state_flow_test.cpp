@@ -17,7 +17,6 @@
 #include <glm/geometric.hpp>
 #include <glm/vec3.hpp>
 
-#include "client/network/vector_math.h"
 #include "client/state/state_base.h"
 #include "client/state/state_disconnected.h"
 #include "client/state/state_title.h"
@@ -25,6 +24,7 @@
 #include "engine/opengl/program.h"
 #include "engine/opengl/window_factory.h"
 #include "proto/client_audio.pb.h"
+#include "rules/vector_math.h"
 #include "tests/client/client_test_util.h"
 #include "tests/client/state/client_driver.h"
 #include "tests/client/state/game_world.h"

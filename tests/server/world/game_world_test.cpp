@@ -12,9 +12,9 @@
 
 #include <gtest/gtest.h>
 
-#include "client/network/vector_math.h"
-#include "server/game_world.h"
-#include "server/tick_snapshot.h"
+#include "rules/vector_math.h"
+#include "server/world/game_world.h"
+#include "server/world/tick_snapshot.h"
 #include "tests/server/server_test_util.h"
 #include "tests/support/case_name.h"
 

@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include "client/network/vector_math.h"
-#include "server/game_world.h"
+#include "rules/vector_math.h"
+#include "server/world/game_world.h"
 #include "tests/server/server_test_util.h"
 #include "tests/support/case_name.h"
 

@@ -12,8 +12,8 @@
 #include <google/protobuf/util/message_differencer.h>
 #include <gtest/gtest.h>
 
-#include "client/network/vector_math.h"
-#include "server/tick_snapshot.h"
+#include "rules/vector_math.h"
+#include "server/world/tick_snapshot.h"
 #include "tests/support/case_name.h"
 
 namespace velorin::server {

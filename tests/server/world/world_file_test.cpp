@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/file.h"
-#include "server/world_file.h"
+#include "server/world/world_file.h"
 #include "tests/server/server_test_util.h"
 #include "tests/support/case_name.h"
 #include "tests/support/error_of.h"
