@@ -1,0 +1,135 @@
+#include "bench/server_attacks/attack.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+#include <fmt/core.h>
+
+#include "engine/file.h"
+#include "rules/vector_math.h"
+#include "tests/server/hostile_client.h"
+#include "tests/server/server_test_util.h"
+
+namespace velorin::attacks {
+
+double Seconds(Clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
+
+double MiB(std::uint64_t bytes) {
+    return static_cast<double>(bytes) / (1024.0 * 1024.0);
+}
+
+std::unique_ptr<proto::VelorinService::Stub> NewStub(int port) {
+    grpc::ChannelArguments arguments;
+    arguments.SetInt(GRPC_ARG_USE_LOCAL_SUBCHANNEL_POOL, 1);
+    return proto::VelorinService::NewStub(grpc::CreateCustomChannel(
+        "127.0.0.1:" + std::to_string(port), grpc::InsecureChannelCredentials(), arguments));
+}
+
+std::string DescribePing(const std::optional<double>& seconds) {
+    return seconds ? fmt::format("answered in {:.0f} ms", *seconds * 1000) : "not answered";
+}
+
+int Attack::StartServer(const std::string& limits, const std::filesystem::path& output,
+                        const std::function<int()>& find_port) {
+    std::vector<std::string> command = {
+        options_.server,
+        "--insecure",
+        "--address",
+        "127.0.0.1:0",
+        "--world",
+        std::filesystem::absolute(vessa::file::FindFile("asset/json/server_world.json"))};
+    if (!limits.empty()) {
+        command = test::UnderUlimit(limits, command);
+    }
+    server_ = std::make_unique<test::ChildProcess>(command, work_.Path(), output);
+    port_ = find_port ? find_port() : test::ListeningPort(*server_);
+    if (port_ == 0) {
+        throw std::runtime_error("the server did not start");
+    }
+    return port_;
+}
+
+Runner::Runner(int port, const std::string& name) : stub_(NewStub(port)), name_(name) {
+    grpc::ClientContext context;
+    proto::CreateCharacterResponse response;
+    if (!stub_->CreateCharacter(&context, test::MakeCreateRequest(name), &response).ok()) {
+        throw std::runtime_error("cannot create " + name);
+    }
+    reader_ = stub_->Update(&stream_context_, proto::UpdateRequest{});
+    thread_ = std::thread([this] {
+        proto::UpdateResponse snapshot;
+        while (reader_->Read(&snapshot)) {
+            for (const auto& character : snapshot.characters()) {
+                if (character.name() == name_) {
+                    std::lock_guard<std::mutex> lock(mutex_);
+                    server_copy_ = character;
+                }
+            }
+        }
+    });
+}
+
+Runner::~Runner() {
+    stream_context_.TryCancel();
+    thread_.join();
+}
+
+std::optional<proto::Character> Runner::ServerCopy() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return server_copy_;
+}
+
+proto::Character Runner::WaitForServerCopy() {
+    const auto end = Clock::now() + std::chrono::seconds(10);
+    while (Clock::now() < end) {
+        if (auto copy = ServerCopy()) {
+            return *copy;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    throw std::runtime_error("no snapshot of " + name_);
+}
+
+void Runner::Report(const proto::Vector3& position) {
+    grpc::ClientContext context;
+    proto::ReportInGameResponse response;
+    stub_->ReportInGame(&context, test::MakeReport(name_, position), &response);
+}
+
+double Run(Runner& runner, double step, std::chrono::microseconds interval, double seconds,
+           int& reports) {
+    using velorin::Cross;
+    using velorin::Length;
+    using velorin::Normalize;
+    const proto::Vector3 start = runner.WaitForServerCopy().physic().position();
+    const proto::Vector3 axis = Normalize(Cross(start, velorin::MakeVector3(0, 0, 1)));
+    proto::Vector3 position = start;
+    reports = 0;
+    const auto begin = Clock::now();
+    auto next = begin;
+    while (Clock::now() - begin < std::chrono::duration<double>(seconds)) {
+        const auto copy = runner.ServerCopy();
+        if (copy && copy->status_enum() == proto::STATUS_LOADING && reports > 0) {
+            position = copy->physic().position();
+        }
+        // Forward along the surface, at the same height.
+        const proto::Vector3 forward = Normalize(Cross(axis, position));
+        position = Normalize(position + forward * step) * Length(position);
+        runner.Report(position);
+        ++reports;
+        next += interval;
+        std::this_thread::sleep_until(next);
+    }
+    const double elapsed = Seconds(Clock::now() - begin);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const proto::Vector3 end = runner.WaitForServerCopy().physic().position();
+    // Along the great circle, not the chord.
+    const double angle =
+        std::acos(std::clamp(velorin::Dot(Normalize(start), Normalize(end)), -1.0, 1.0));
+    return angle * Length(start) / elapsed;
+}
+
+}  // namespace velorin::attacks

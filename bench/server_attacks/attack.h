@@ -1,0 +1,88 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <grpcpp/grpcpp.h>
+
+#include "proto/velorin_service.grpc.pb.h"
+#include "tests/server/child_process.h"
+#include "tests/support/temp_dir.h"
+
+namespace velorin::attacks {
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::duration d);
+double MiB(std::uint64_t bytes);
+
+struct Options {
+    std::string server = VELORIN_SERVER_PATH;
+    std::string world = "asset/json/server_world.json";
+    double seconds = 25.0;
+    std::vector<std::string> attacks;
+};
+
+// A plain channel of its own to the server on a loopback port.
+std::unique_ptr<proto::VelorinService::Stub> NewStub(int port);
+std::string DescribePing(const std::optional<double>& seconds);
+
+// One attack's server: the given program started afresh on the game's world
+// file, insecure, on a loopback port, in a working directory of its own.
+class Attack {
+  public:
+    explicit Attack(const Options& options) : options_(options) {}
+
+    // The server under limits (bash ulimit arguments, or ""), its output to
+    // output (a file, or a pipe's path); the port it listens on, 0 when it did
+    // not say so.
+    int StartServer(const std::string& limits, const std::filesystem::path& output,
+                    const std::function<int()>& find_port = {});
+    test::ChildProcess& Server() { return *server_; }
+    const test::TempDir& Work() const { return work_; }
+    int Port() const { return port_; }
+
+  private:
+    const Options& options_;
+    test::TempDir work_{"velorin-attack"};
+    std::unique_ptr<test::ChildProcess> server_;
+    int port_ = 0;
+};
+
+// A character of its own on a connection of its own, and the server's copy of it
+// from an update stream.
+class Runner {
+  public:
+    Runner(int port, const std::string& name);
+    ~Runner();
+    Runner(const Runner&) = delete;
+    Runner& operator=(const Runner&) = delete;
+
+    std::optional<proto::Character> ServerCopy();
+    proto::Character WaitForServerCopy();
+    void Report(const proto::Vector3& position);
+
+  private:
+    std::unique_ptr<proto::VelorinService::Stub> stub_;
+    std::string name_;
+    grpc::ClientContext stream_context_;
+    std::unique_ptr<grpc::ClientReader<proto::UpdateResponse>> reader_;
+    std::mutex mutex_;
+    std::optional<proto::Character> server_copy_;
+    std::thread thread_;
+};
+
+// Runs a cheat for seconds: each report steps step units further along a great
+// circle from where the runner stands (the server's copy whenever the server
+// refused), every interval. Returns the server's copy's speed in units/s.
+double Run(Runner& runner, double step, std::chrono::microseconds interval, double seconds,
+           int& reports);
+
+}  // namespace velorin::attacks

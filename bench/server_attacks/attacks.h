@@ -1,0 +1,15 @@
+#pragma once
+
+#include "bench/server_attacks/attack.h"
+
+// Each attack starts a server of its own, attacks it for a bounded time and
+// prints what it cost.
+namespace velorin::attacks {
+
+void Memory(const Options& options);
+void Descriptors(const Options& options);
+void Slots(const Options& options);
+void Logging(const Options& options);
+void Speed(const Options& options);
+
+}  // namespace velorin::attacks
