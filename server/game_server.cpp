@@ -45,6 +45,23 @@ std::function<double()> SteadyClockFrom(double start) {
     };
 }
 
+ConnectionLimits LimitsOf(const ServerRules& rules) {
+    ConnectionLimits limits;
+    limits.per_address = rules.max_connections_per_address();
+    limits.handshakes_per_address = rules.max_handshakes_per_address();
+    limits.first_play = std::chrono::duration_cast<ConnectionLimits::Clock::duration>(
+        std::chrono::duration<double>(rules.play_timeout()));
+    limits.idle = std::chrono::duration_cast<ConnectionLimits::Clock::duration>(
+        std::chrono::duration<double>(rules.idle_timeout()));
+    return limits;
+}
+
+WatchLimits WatchLimitsOf(const ServerRules& rules) {
+    return {static_cast<std::size_t>(rules.max_watches()),
+            static_cast<std::size_t>(rules.max_watches_per_connection()),
+            static_cast<std::size_t>(rules.max_watches_per_address())};
+}
+
 std::uint64_t PickSeed(std::uint64_t seed) {
     if (seed != 0) {
         return seed;
@@ -59,13 +76,17 @@ GameServer::GameServer(WorldFile world, GameServerOptions options,
                        std::shared_ptr<spdlog::logger> logger)
     : logger_(logger),
       clock_(options.clock ? options.clock : SteadyClockFrom(world.world().time())),
+      connections_(LimitsOf(world.rules())),
       world_(logger, world, PickSeed(options.seed)),
       hub_(static_cast<std::size_t>(world.rules().max_streams()),
-           static_cast<std::size_t>(world.rules().max_streams_per_connection())),
-      service_(world_, hub_, clock_, [this](const std::string& peer) { CutOff(peer); }),
-      health_(proto::VelorinService::service_full_name(),
-              [this](const std::string& peer) { CutOff(peer); }),
-      listener_(options.address, [logger](const std::string& text) { logger->warn(text); }) {
+           static_cast<std::size_t>(world.rules().max_streams_per_connection()),
+           static_cast<std::size_t>(world.rules().max_streams_per_address())),
+      service_(world_, hub_, connections_, clock_,
+               [this](const Caller& caller) { CutOff(caller); }),
+      health_(proto::VelorinService::service_full_name(), WatchLimitsOf(world.rules()),
+              connections_, [this](const Caller& caller) { CutOff(caller); }),
+      listener_(options.address, connections_,
+                [logger](const std::string& text) { logger->warn(text); }) {
     grpc::ServerBuilder builder;
     // Ours instead of gRPC's, which would serve on threads of its own.
     builder.SetOption(std::make_unique<grpc::HealthCheckServiceServerBuilderOption>(nullptr));
@@ -85,9 +106,10 @@ GameServer::GameServer(WorldFile world, GameServerOptions options,
     builder.AddChannelArgument(GRPC_ARG_KEEPALIVE_TIMEOUT_MS, kKeepaliveTimeoutMs);
     builder.AddChannelArgument(GRPC_ARG_SERVER_HANDSHAKE_TIMEOUT_MS, kHandshakeTimeoutMs);
     // Clients send small reports, so gRPC has no bandwidth to find out with
-    // pings of its own on every connection; and nobody reads channelz.
+    // pings of its own on every connection. channelz stays on: its counts of
+    // each connection's streams are how calls opened and reset at once are
+    // seen (ServedConnections).
     builder.AddChannelArgument(GRPC_ARG_HTTP2_BDP_PROBE, 0);
-    builder.AddChannelArgument(GRPC_ARG_ENABLE_CHANNELZ, 0);
     // Every unary call is answered at once and the update streams have no
     // deadline, so gRPC's timer for each call's deadline would only cost.
     builder.AddChannelArgument(GRPC_ARG_ENABLE_DEADLINE_CHECKS, 0);
@@ -107,9 +129,9 @@ GameServer::GameServer(WorldFile world, GameServerOptions options,
     }
 }
 
-void GameServer::CutOff(const std::string& peer) {
-    if (listener_.Close(peer)) {
-        logger_->warn("cut off {}: more calls in flight than a player makes", peer);
+void GameServer::CutOff(const Caller& caller) {
+    if (connections_.CutOff(caller)) {
+        logger_->warn("cut off {}: more calls in flight than a player makes", caller.peer);
     }
 }
 

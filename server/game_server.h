@@ -18,6 +18,7 @@
 #include "server/transport/call_queues.h"
 #include "server/transport/connection_listener.h"
 #include "server/transport/health_service.h"
+#include "server/transport/served_connections.h"
 #include "server/world/shared_world.h"
 #include "server/world/world_file.pb.h"
 
@@ -46,7 +47,9 @@ struct GameServerOptions {
 // What one connection can make the server hold is bounded: the streams it may
 // open at once (kMaxStreamsPerConnection), the memory of all calls (a resource
 // quota of kMemoryQuotaBytes, beyond which gRPC cancels calls), the requests'
-// size, and the connections themselves (ConnectionListener).
+// size, and the connections themselves (ConnectionListener); and what one
+// address may hold, by the world file's rules (ServedConnections, the snapshot
+// hub, the health service and the world).
 class GameServer {
   public:
     // Listens at once; throws std::runtime_error when the world file is not
@@ -79,12 +82,13 @@ class GameServer {
 
   private:
     void TickLoop(double tick_rate);
-    // Cuts off the connection of peer, which has more calls in flight than a
+    // Cuts off the connection of caller, which has more calls in flight than a
     // player makes.
-    void CutOff(const std::string& peer);
+    void CutOff(const Caller& caller);
 
     std::shared_ptr<spdlog::logger> logger_;
     std::function<double()> clock_;
+    ServedConnections connections_;
     SharedWorld world_;
     SnapshotHub hub_;
     GameService service_;

@@ -22,29 +22,29 @@ using GameServiceBase =
             proto::VelorinService::WithAsyncMethod_Ping<proto::VelorinService::Service>>>>;
 
 // proto.VelorinService over the shared world. A caller is known by its
-// connection (the gRPC peer): only the connection that made a character may
-// report it, and one connection that has more calls in flight than a player
-// needs is cut off.
+// connection (Caller, from callers): only the connection that made a character
+// may report it, and one connection that has more calls in flight than a
+// player needs is cut off.
 class GameService final : public GameServiceBase {
   public:
-    // Cuts off a connection, known by its gRPC peer.
-    using CutOff = std::function<void(const std::string&)>;
+    // Cuts off a caller's connection.
+    using CutOff = std::function<void(const Caller&)>;
 
     // clock gives the server time in seconds; cut_off is called for a connection
     // that has more unary calls in flight than any player needs (a client that
     // never reads its answers).
-    GameService(SharedWorld& world, SnapshotHub& hub, std::function<double()> clock,
-                CutOff cut_off = {});
+    GameService(SharedWorld& world, SnapshotHub& hub, CallerDirectory& callers,
+                std::function<double()> clock, CutOff cut_off = {});
 
     // Waits for calls of every method on every queue, once the server runs.
     void Serve(const CallQueues& queues);
 
   private:
-    grpc::Status Report(const std::string& connection, const proto::ReportInGameRequest& request,
+    grpc::Status Report(const Caller& caller, const proto::ReportInGameRequest& request,
                         proto::ReportInGameResponse& response);
-    grpc::Status Create(const std::string& connection, const proto::CreateCharacterRequest& request,
+    grpc::Status Create(const Caller& caller, const proto::CreateCharacterRequest& request,
                         proto::CreateCharacterResponse& response);
-    grpc::Status AnswerPing(const std::string& connection, const proto::PingRequest& request,
+    grpc::Status AnswerPing(const Caller& caller, const proto::PingRequest& request,
                             proto::PingResponse& response);
 
     SharedWorld& world_;
@@ -53,7 +53,7 @@ class GameService final : public GameServiceBase {
     const proto::PlayerParameter player_parameter_;
     ConnectionCalls calls_;
     CutOff cut_off_;
-    LatestStream::Ask ask_update_;
+    StreamMethod update_;
     UnaryMethod<proto::ReportInGameRequest, proto::ReportInGameResponse> report_;
     UnaryMethod<proto::CreateCharacterRequest, proto::CreateCharacterResponse> create_;
     UnaryMethod<proto::PingRequest, proto::PingResponse> ping_;

@@ -1,24 +1,40 @@
 #include "server/snapshot_hub.h"
 
+#include <vector>
+
 #include <grpcpp/impl/codegen/proto_utils.h>
 
 #include "proto/velorin_service.pb.h"
 
 namespace velorin::server {
 
-SnapshotHub::SnapshotHub(std::size_t max_streams, std::size_t max_per_connection)
-    : max_streams_(max_streams), max_per_connection_(max_per_connection) {}
+SnapshotHub::SnapshotHub(std::size_t max_streams, std::size_t max_per_connection,
+                         std::size_t max_per_address)
+    : max_streams_(max_streams),
+      max_per_connection_(max_per_connection),
+      max_per_address_(max_per_address) {}
 
 void SnapshotHub::Publish(std::shared_ptr<const TickSnapshot> snapshot) {
     {
         std::lock_guard<std::mutex> lock(latest_mutex_);
         latest_ = std::move(snapshot);
     }
-    // Under the set's lock, so that no stream is deleted while it is woken; gRPC
-    // never runs a write reactor's OnDone inside StartWrite or Finish.
-    std::lock_guard<std::mutex> lock(streams_mutex_);
-    for (const auto& [stream, connection] : streams_) {
+    // The set's lock is held only to pin its streams: each is then woken (its
+    // snapshot assembled and written) with no lock of the hub's held, so that
+    // streams come and go meanwhile, and a pinned stream is not deleted.
+    std::vector<LatestStream*> woken;
+    {
+        std::lock_guard<std::mutex> lock(streams_mutex_);
+        woken.reserve(streams_.size());
+        for (const auto& [stream, owner] : streams_) {
+            if (stream->Pin()) {
+                woken.push_back(stream);
+            }
+        }
+    }
+    for (LatestStream* stream : woken) {
         stream->Wake();
+        stream->Unpin();
     }
 }
 
@@ -27,13 +43,16 @@ std::shared_ptr<const TickSnapshot> SnapshotHub::Latest() const {
     return latest_;
 }
 
-std::optional<grpc::Status> SnapshotHub::Attach(LatestStream* stream, const std::string& connection,
+std::optional<grpc::Status> SnapshotHub::Attach(LatestStream* stream, const Caller& caller,
                                                 grpc::ByteBuffer& request, std::string& key) {
     // The request's name (the address the client dialled) is not used, but it
     // must be an UpdateRequest.
     proto::UpdateRequest parsed;
     if (!grpc::SerializationTraits<proto::UpdateRequest>::Deserialize(&request, &parsed).ok()) {
         return grpc::Status(grpc::StatusCode::INVALID_ARGUMENT, "not an UpdateRequest");
+    }
+    if (!caller.Known()) {
+        return grpc::Status(grpc::StatusCode::UNAVAILABLE, "the connection is closing");
     }
     std::lock_guard<std::mutex> lock(streams_mutex_);
     if (closed_) {
@@ -42,14 +61,20 @@ std::optional<grpc::Status> SnapshotHub::Attach(LatestStream* stream, const std:
     if (streams_.size() >= max_streams_) {
         return grpc::Status(grpc::StatusCode::RESOURCE_EXHAUSTED, "too many update streams");
     }
-    std::size_t& count = per_connection_[connection];
-    if (count >= max_per_connection_) {
+    const auto on_connection = per_connection_.find(caller.connection);
+    if (on_connection != per_connection_.end() && on_connection->second >= max_per_connection_) {
         return grpc::Status(grpc::StatusCode::RESOURCE_EXHAUSTED,
                             "too many update streams on this connection");
     }
-    ++count;
-    key = connection;
-    streams_.emplace(stream, connection);
+    const auto from_address = per_address_.find(caller.address);
+    if (from_address != per_address_.end() && from_address->second >= max_per_address_) {
+        return grpc::Status(grpc::StatusCode::RESOURCE_EXHAUSTED,
+                            "too many update streams from this address");
+    }
+    ++per_connection_[caller.connection];
+    ++per_address_[caller.address];
+    key = caller.connection;
+    streams_.emplace(stream, Owner{caller.connection, caller.address});
     return std::nullopt;
 }
 
@@ -67,9 +92,13 @@ void SnapshotHub::Detach(LatestStream* stream) {
     std::lock_guard<std::mutex> lock(streams_mutex_);
     const auto found = streams_.find(stream);
     if (found != streams_.end()) {
-        const auto count = per_connection_.find(found->second);
-        if (--count->second == 0) {
-            per_connection_.erase(count);
+        const auto on_connection = per_connection_.find(found->second.connection);
+        if (--on_connection->second == 0) {
+            per_connection_.erase(on_connection);
+        }
+        const auto from_address = per_address_.find(found->second.address);
+        if (--from_address->second == 0) {
+            per_address_.erase(from_address);
         }
         streams_.erase(found);
     }
@@ -80,7 +109,7 @@ void SnapshotHub::Close(const grpc::Status& status) {
     std::lock_guard<std::mutex> lock(streams_mutex_);
     closed_ = true;
     close_status_ = status;
-    for (const auto& [stream, connection] : streams_) {
+    for (const auto& [stream, owner] : streams_) {
         stream->End(status);
     }
 }
@@ -98,7 +127,7 @@ std::size_t SnapshotHub::StreamCount() const {
 std::map<const LatestStream*, std::uint64_t> SnapshotHub::DeliveredCounts() const {
     std::lock_guard<std::mutex> lock(streams_mutex_);
     std::map<const LatestStream*, std::uint64_t> counts;
-    for (const auto& [stream, connection] : streams_) {
+    for (const auto& [stream, owner] : streams_) {
         counts.emplace(stream, stream->Delivered());
     }
     return counts;

@@ -21,23 +21,26 @@ namespace velorin::server {
 // sending an older one skips to the newest when it is done, so a slow client
 // never makes snapshots pile up.
 //
-// Locks: the stream set, then a stream's own lock, then the newest snapshot's.
+// Locks: the stream set, then a stream's own lock, then the newest snapshot's;
+// streams are woken with none of the hub's locks held.
 class SnapshotHub final : public StreamSource {
   public:
-    // At most max_streams streams in all, and max_per_connection from one
-    // connection.
-    SnapshotHub(std::size_t max_streams, std::size_t max_per_connection);
+    // At most max_streams streams in all, max_per_connection from one
+    // connection and max_per_address from one address.
+    SnapshotHub(std::size_t max_streams, std::size_t max_per_connection,
+                std::size_t max_per_address);
     SnapshotHub(const SnapshotHub&) = delete;
     SnapshotHub& operator=(const SnapshotHub&) = delete;
 
     void Publish(std::shared_ptr<const TickSnapshot> snapshot);
     std::shared_ptr<const TickSnapshot> Latest() const;
 
-    // Adds a stream of a connection (the gRPC peer), which asked with an
-    // UpdateRequest, to get that connection's share of each tick; the status to
-    // end it with instead when the request is not one, or the hub is closed or
-    // holds as many streams as it may.
-    std::optional<grpc::Status> Attach(LatestStream* stream, const std::string& connection,
+    // Adds a stream of caller, which asked with an UpdateRequest, to get its
+    // connection's share of each tick; the status to end it with instead when
+    // the request is not one, the connection is unknown, or the hub is closed
+    // or holds as many streams as it may (in all, of the connection or of its
+    // address).
+    std::optional<grpc::Status> Attach(LatestStream* stream, const Caller& caller,
                                        grpc::ByteBuffer& request, std::string& key) override;
     void Detach(LatestStream* stream) override;
     // The share of the newest tick for the connection key.
@@ -53,13 +56,22 @@ class SnapshotHub final : public StreamSource {
     std::map<const LatestStream*, std::uint64_t> DeliveredCounts() const;
 
   private:
+    // Whose a stream is.
+    struct Owner {
+        std::string connection;
+        std::string address;
+    };
+
     const std::size_t max_streams_;
     const std::size_t max_per_connection_;
+    const std::size_t max_per_address_;
     mutable std::mutex streams_mutex_;
     std::condition_variable streams_changed_;
-    // Each stream with its connection, and the number of streams by connection.
-    std::map<LatestStream*, std::string> streams_;
+    // Each stream with its owner, and the number of streams by connection and
+    // by address.
+    std::map<LatestStream*, Owner> streams_;
     std::map<std::string, std::size_t, std::less<>> per_connection_;
+    std::map<std::string, std::size_t, std::less<>> per_address_;
     bool closed_ = false;
     std::optional<grpc::Status> close_status_;
     mutable std::mutex latest_mutex_;

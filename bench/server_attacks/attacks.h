@@ -10,6 +10,7 @@ void Memory(const Options& options);
 void Descriptors(const Options& options);
 void Slots(const Options& options);
 void Logging(const Options& options);
+void Resets(const Options& options);
 void Speed(const Options& options);
 
 }  // namespace velorin::attacks

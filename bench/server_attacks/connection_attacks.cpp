@@ -16,6 +16,7 @@
 
 #include "bench/server_attacks/attack.h"
 #include "bench/server_attacks/attacks.h"
+#include "bench/server_attacks/player.h"
 #include "tests/server/hostile_client.h"
 #include "tests/server/server_test_util.h"
 
@@ -182,6 +183,40 @@ void Logging(const Options& options) {
                  : std::string("did not end it within 10 s"));
     }
     close(pipe);
+}
+
+void Resets(const Options& options) {
+    Attack attack(options);
+    const int port = attack.StartServer("", attack.Work().Path() / "server.txt");
+    Player player(port, "player");
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    player.StartCounting();
+    std::uint64_t resets = 0;
+    bool closed = false;
+    const auto start = Clock::now();
+    double seconds = 0.0;
+    {
+        test::RawGrpcConnection flood(port);
+        const auto end = start + std::chrono::duration<double>(options.seconds);
+        // It reads what the server says, so that it is not taken for a client
+        // that stopped reading.
+        while (Clock::now() < end && flood.Answer()) {
+            resets += flood.Reset("/proto.VelorinService/Ping", std::chrono::milliseconds(20));
+        }
+        closed = flood.Closed();
+        seconds = Seconds(Clock::now() - start);
+        // The player's figure covers the flood's whole time, also after a cut-off.
+        std::this_thread::sleep_until(end);
+    }
+    const std::string played = player.Describe();
+    const auto ping = test::PingFromNewConnection(port, std::chrono::seconds(5));
+    fmt::print(
+        "resets: one connection opened and reset {} calls ({:.0f}/s) {}; over {:.0f} s the "
+        "player on another connection got {}; a new client's Ping after it {}\n",
+        resets, static_cast<double>(resets) / std::max(seconds, 1e-3),
+        closed ? fmt::format("until the server cut it off after {:.1f} s", seconds)
+               : fmt::format("for {:.0f} s without being cut off", seconds),
+        options.seconds, played, DescribePing(ping));
 }
 
 }  // namespace velorin::attacks

@@ -14,6 +14,9 @@
 //   logging      the server's output goes to a pipe nobody reads, and one
 //                connection sends 1,000 names that are not UTF-8: whether Ping is
 //                still answered, and how long SIGTERM takes
+//   resets       one connection opens calls and resets each at once (HTTP/2's
+//                rapid reset) while a player on another connection plays: the
+//                player's snapshots a second, and whether the flood was cut off
 //
 //   build/bench/velorin_server_attacks [--server PATH] [--world FILE] [--seconds S]
 //                                      [ATTACK...]
@@ -53,11 +56,11 @@ Options Parse(int argc, char** argv) {
         } else {
             throw std::invalid_argument(
                 "usage: velorin_server_attacks [--server PATH] [--world FILE] [--seconds S] "
-                "[memory|descriptors|speed|slots|logging...]");
+                "[memory|descriptors|speed|slots|logging|resets...]");
         }
     }
     if (options.attacks.empty()) {
-        options.attacks = {"memory", "descriptors", "speed", "slots", "logging"};
+        options.attacks = {"memory", "descriptors", "speed", "slots", "logging", "resets"};
     }
     return options;
 }
@@ -70,11 +73,8 @@ int main(int argc, char** argv) {
         const Options options = Parse(argc, argv);
         namespace a = velorin::attacks;
         const std::map<std::string, void (*)(const Options&)> attacks = {
-            {"memory", a::Memory},
-            {"descriptors", a::Descriptors},
-            {"speed", a::Speed},
-            {"slots", a::Slots},
-            {"logging", a::Logging}};
+            {"memory", a::Memory}, {"descriptors", a::Descriptors}, {"speed", a::Speed},
+            {"slots", a::Slots},   {"logging", a::Logging},         {"resets", a::Resets}};
         fmt::print("server: {}\n", options.server);
         for (const auto& name : options.attacks) {
             const auto found = attacks.find(name);

@@ -4,7 +4,7 @@ namespace velorin::server {
 
 ConnectionCalls::ConnectionCalls(std::size_t limit_per_connection) : limit_(limit_per_connection) {}
 
-bool ConnectionCalls::Start(const std::string& connection) {
+bool ConnectionCalls::Start(std::uint64_t connection) {
     std::lock_guard<std::mutex> lock(mutex_);
     std::size_t& count = in_flight_[connection];
     if (count >= limit_) {
@@ -14,13 +14,13 @@ bool ConnectionCalls::Start(const std::string& connection) {
     return true;
 }
 
-std::size_t ConnectionCalls::InFlight(const std::string& connection) const {
+std::size_t ConnectionCalls::InFlight(std::uint64_t connection) const {
     std::lock_guard<std::mutex> lock(mutex_);
     const auto found = in_flight_.find(connection);
     return found == in_flight_.end() ? 0 : found->second;
 }
 
-void ConnectionCalls::Done(const std::string& connection) {
+void ConnectionCalls::Done(std::uint64_t connection) {
     std::lock_guard<std::mutex> lock(mutex_);
     const auto found = in_flight_.find(connection);
     if (found != in_flight_.end() && --found->second == 0) {

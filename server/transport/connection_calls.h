@@ -1,9 +1,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <mutex>
-#include <string>
 
 namespace velorin::server {
 
@@ -12,7 +12,7 @@ namespace velorin::server {
 // for the update streams).
 constexpr std::size_t kCallsInFlightPerConnection = 64;
 
-// The unary calls each connection (gRPC peer) has in flight, from their start
+// The unary calls each connection (Caller::id) has in flight, from their start
 // until gRPC is done with their answer. An answer is done once it has gone out,
 // so a client that starts calls and never reads their answers piles them up;
 // past the limit its further calls are answered at once with an error, which
@@ -23,15 +23,15 @@ class ConnectionCalls {
 
     // Counts a new call of connection; false (and not counted) when the
     // connection has as many calls in flight as it may.
-    bool Start(const std::string& connection);
+    bool Start(std::uint64_t connection);
     // A counted call is over.
-    void Done(const std::string& connection);
-    std::size_t InFlight(const std::string& connection) const;
+    void Done(std::uint64_t connection);
+    std::size_t InFlight(std::uint64_t connection) const;
 
   private:
     const std::size_t limit_;
     mutable std::mutex mutex_;
-    std::map<std::string, std::size_t, std::less<>> in_flight_;
+    std::map<std::uint64_t, std::size_t> in_flight_;
 };
 
 }  // namespace velorin::server

@@ -28,9 +28,7 @@ constexpr int kReservedDescriptors = 32;
 // A peer that leaves sent data unacknowledged this long is gone.
 constexpr int kUserTimeoutMs = 20000;
 constexpr auto kReportEvery = std::chrono::seconds(5);
-// A peer that reads nothing this long while answers wait for it is cut off, and
-// connections are looked at this often for it.
-constexpr auto kStalledGrace = std::chrono::seconds(2);
+// How often the connections are looked at for the rules they may break.
 constexpr int kCheckEveryMs = 250;
 
 [[noreturn]] void CannotListen(const std::string& address, const std::string& why) {
@@ -70,8 +68,9 @@ int RaiseDescriptorLimit() {
     return DescriptorLimit();
 }
 
-ConnectionListener::ConnectionListener(const std::string& address, Report report)
-    : report_(std::move(report)), served_(kStalledGrace) {
+ConnectionListener::ConnectionListener(const std::string& address, ServedConnections& served,
+                                       Report report)
+    : report_(std::move(report)), served_(served) {
     if (address.rfind("unix:", 0) == 0 || address.rfind("unix-abstract:", 0) == 0) {
         CannotListen(address,
                      "clients on a Unix socket cannot be told apart, and a character belongs to "
@@ -216,10 +215,10 @@ void ConnectionListener::AcceptLoop() {
         const int ready = poll(watched.data(), watched.size(), kCheckEveryMs);
         const auto now = std::chrono::steady_clock::now();
         if (now >= next_check) {
-            served_.CloseStalled(now, [this](const std::string& peer) {
-                report_(fmt::format("closed the connection of {}: it read nothing for {} s", peer,
-                                    std::chrono::seconds(kStalledGrace).count()));
-            });
+            served_.Check(now, ReadStreamCounts(),
+                          [this](const std::string& peer, const std::string& why) {
+                              report_(fmt::format("cut off {}: {}", peer, why));
+                          });
             next_check = now + std::chrono::milliseconds(kCheckEveryMs);
         }
         if (ready <= 0) {
@@ -238,40 +237,59 @@ void ConnectionListener::AcceptLoop() {
 
 void ConnectionListener::Accept(int listener) {
     for (;;) {
-        const int fd = accept4(listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-        if (fd < 0) {
-            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+        const auto accepted =
+            served_.Accept(listener, FirstReservedDescriptor(), std::chrono::steady_clock::now());
+        if (accepted.fd < 0 && accepted.refusal == Refusal::kNone) {
+            const int error = accepted.error;
+            if (error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM) {
                 // The connection waits in the queue; try again in a moment.
                 ++refused_;
+                ++refused_descriptors_;
+                ++refused_since_report_;
                 pollfd wake{wake_[0], POLLIN, 0};
                 poll(&wake, 1, 100);
-            } else if (errno == EINTR || errno == ECONNABORTED || errno == EPROTO) {
+            } else if (error == EINTR || error == ECONNABORTED || error == EPROTO) {
                 continue;
             }
             break;
         }
-        if (fd >= FirstReservedDescriptor()) {
-            close(fd);
+        if (accepted.refusal != Refusal::kNone) {
             ++refused_;
+            ++refused_since_report_;
+            if (accepted.refusal == Refusal::kDescriptors) {
+                ++refused_descriptors_;
+            } else {
+                ++refused_addresses_[accepted.refusal == Refusal::kAddressShare
+                                         ? "its address has its share of connections open"
+                                         : "its address opened connections too fast"];
+            }
             continue;
         }
+        const int fd = accepted.fd;
         const int on = 1;
         setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
         setsockopt(fd, IPPROTO_TCP, TCP_USER_TIMEOUT, &kUserTimeoutMs, sizeof(kUserTimeoutMs));
         grpc::experimental::ExternalConnectionAcceptor::NewConnectionParameters connection;
         connection.listener_fd = listener;
         connection.fd = fd;
-        served_.Watch(fd);
         acceptor_->HandleNewConnection(&connection);
     }
-    const std::uint64_t refused = refused_;
-    if (refused != reported_refused_ &&
+    if (refused_since_report_ != 0 &&
         NowSeconds() - last_report_ >= std::chrono::seconds(kReportEvery).count()) {
-        report_(
-            fmt::format("refused {} connections: {} descriptors are the limit, {} of them "
-                        "for connections",
-                        refused - reported_refused_, DescriptorLimit(), FirstReservedDescriptor()));
-        reported_refused_ = refused;
+        std::string why;
+        if (refused_descriptors_ != 0) {
+            why = fmt::format(
+                "{} of them as {} descriptors are the limit, {} of them for "
+                "connections",
+                refused_descriptors_, DescriptorLimit(), FirstReservedDescriptor());
+        }
+        for (const auto& [reason, count] : refused_addresses_) {
+            why += fmt::format("{}{} as {}", why.empty() ? "" : "; ", count, reason);
+        }
+        report_(fmt::format("refused {} connections: {}", refused_since_report_, why));
+        refused_since_report_ = 0;
+        refused_descriptors_ = 0;
+        refused_addresses_.clear();
         last_report_ = NowSeconds();
     }
 }

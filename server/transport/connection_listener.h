@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -20,8 +21,9 @@ namespace velorin::server {
 // last descriptors (the process keeps kReservedDescriptors, or a sixteenth of
 // its limit, for itself) is closed at once instead of being served, so a burst
 // of connections costs the players who come after it nothing once it is over,
-// and an accept that fails for any reason is tried again. A connection whose
-// peer stops reading is closed after a couple of seconds (ServedConnections).
+// and an accept that fails for any reason is tried again. The rules on each
+// connection and address (ServedConnections) are applied as connections come
+// and a few times a second.
 //
 // Only TCP: a character belongs to its client's connection, and clients on a
 // Unix socket cannot be told apart.
@@ -31,9 +33,10 @@ class ConnectionListener {
     using Report = std::function<void(const std::string&)>;
 
     // Binds address, "HOST:PORT" (an IPv6 host in brackets; port 0 lets the
-    // system choose). Throws std::runtime_error "could not listen on ADDRESS:
-    // WHY" when it cannot.
-    ConnectionListener(const std::string& address, Report report);
+    // system choose), for the connections in served, which outlives the
+    // listener. Throws std::runtime_error "could not listen on ADDRESS: WHY"
+    // when it cannot.
+    ConnectionListener(const std::string& address, ServedConnections& served, Report report);
     // Stops first.
     ~ConnectionListener();
     ConnectionListener(const ConnectionListener&) = delete;
@@ -48,8 +51,6 @@ class ConnectionListener {
     void Stop();
 
     std::uint64_t Refused() const { return refused_; }
-    // Cuts off the connection of peer (as gRPC names it); false when there is none.
-    bool Close(const std::string& peer) { return served_.Close(peer); }
 
   private:
     void AcceptLoop();
@@ -61,9 +62,12 @@ class ConnectionListener {
     Report report_;
     std::unique_ptr<grpc::experimental::ExternalConnectionAcceptor> acceptor_;
     std::thread thread_;
+    ServedConnections& served_;
+    // Connections closed at once, in all and by why since the last report.
     std::atomic<std::uint64_t> refused_{0};
-    ServedConnections served_;
-    std::uint64_t reported_refused_ = 0;
+    std::uint64_t refused_descriptors_ = 0;
+    std::map<std::string, std::uint64_t> refused_addresses_;
+    std::uint64_t refused_since_report_ = 0;
     std::int64_t last_report_ = 0;
 };
 

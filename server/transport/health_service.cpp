@@ -7,25 +7,35 @@ namespace velorin::server {
 using grpc::health::v1::HealthCheckRequest;
 using grpc::health::v1::HealthCheckResponse;
 
-HealthService::HealthService(std::string game_service,
+namespace {
+
+// What a watch of a service the server does not know keeps of its name.
+const std::string kUnknownService = "unknown service";
+
+}  // namespace
+
+HealthService::HealthService(std::string game_service, WatchLimits limits, CallerDirectory& callers,
                              UnaryMethod<HealthCheckRequest, HealthCheckResponse>::Refused refused)
-    : game_service_(std::move(game_service)), calls_(kCallsInFlightPerConnection) {
-    check_ = {
-        [this](grpc::ServerContext* context, HealthCheckRequest* request,
-               decltype(check_)::Writer* writer, grpc::ServerCompletionQueue* queue,
-               void* tag) { RequestCheck(context, request, writer, queue, queue, tag); },
-        [this](const std::string& connection, const HealthCheckRequest& request,
-               HealthCheckResponse& response) { return Answer(connection, request, response); },
-        &calls_, std::move(refused)};
-    ask_watch_ = [this](grpc::ServerContext* context, grpc::ByteBuffer* request,
-                        LatestStream::Writer* writer, grpc::ServerCompletionQueue* queue,
-                        void* tag) { RequestWatch(context, request, writer, queue, queue, tag); };
+    : game_service_(std::move(game_service)), limits_(limits), calls_(kCallsInFlightPerConnection) {
+    check_ = {[this](grpc::ServerContext* context, HealthCheckRequest* request,
+                     decltype(check_)::Writer* writer, grpc::ServerCompletionQueue* queue,
+                     void* tag) { RequestCheck(context, request, writer, queue, queue, tag); },
+              [this](const Caller& caller, const HealthCheckRequest& request,
+                     HealthCheckResponse& response) { return Answer(caller, request, response); },
+              &calls_,
+              std::move(refused),
+              &callers,
+              false};
+    watch_ = {[this](grpc::ServerContext* context, grpc::ByteBuffer* request,
+                     LatestStream::Writer* writer, grpc::ServerCompletionQueue* queue,
+                     void* tag) { RequestWatch(context, request, writer, queue, queue, tag); },
+              this, &callers, false};
 }
 
 void HealthService::Serve(const CallQueues& queues) {
     for (std::size_t i = 0; i < queues.Count(); ++i) {
         UnaryCall<HealthCheckRequest, HealthCheckResponse>::Await(check_, queues, queues.Queue(i));
-        LatestStream::Await(*this, ask_watch_, queues, queues.Queue(i));
+        LatestStream::Await(watch_, queues, queues.Queue(i));
     }
 }
 
@@ -36,7 +46,7 @@ void HealthService::SetServing(bool serving) {
         return;
     }
     state_ = ((state >> 1) + 1) << 1 | static_cast<std::uint64_t>(serving);
-    for (LatestStream* watch : watches_) {
+    for (const auto& [watch, owner] : watches_) {
         watch->Wake();
     }
 }
@@ -45,7 +55,7 @@ void HealthService::Close(const grpc::Status& status) {
     std::lock_guard<std::mutex> lock(watches_mutex_);
     closed_ = true;
     close_status_ = status;
-    for (LatestStream* watch : watches_) {
+    for (const auto& [watch, owner] : watches_) {
         watch->End(status);
     }
 }
@@ -60,8 +70,7 @@ HealthCheckResponse::ServingStatus HealthService::StatusOf(const std::string& se
     return (state & 1) != 0 ? HealthCheckResponse::SERVING : HealthCheckResponse::NOT_SERVING;
 }
 
-grpc::Status HealthService::Answer(const std::string& /*connection*/,
-                                   const HealthCheckRequest& request,
+grpc::Status HealthService::Answer(const Caller& /*caller*/, const HealthCheckRequest& request,
                                    HealthCheckResponse& response) {
     std::uint64_t version = 0;
     const auto status = StatusOf(request.service(), version);
@@ -72,8 +81,7 @@ grpc::Status HealthService::Answer(const std::string& /*connection*/,
     return grpc::Status::OK;
 }
 
-std::optional<grpc::Status> HealthService::Attach(LatestStream* stream,
-                                                  const std::string& /*connection*/,
+std::optional<grpc::Status> HealthService::Attach(LatestStream* stream, const Caller& caller,
                                                   grpc::ByteBuffer& request, std::string& key) {
     HealthCheckRequest parsed;
     if (!grpc::SerializationTraits<HealthCheckRequest>::Deserialize(&request, &parsed).ok()) {
@@ -83,14 +91,42 @@ std::optional<grpc::Status> HealthService::Attach(LatestStream* stream,
     if (closed_) {
         return close_status_;
     }
-    key = parsed.service();
-    watches_.insert(stream);
+    const auto exhausted = [](const char* text) {
+        return grpc::Status(grpc::StatusCode::RESOURCE_EXHAUSTED, text);
+    };
+    if (watches_.size() >= limits_.most) {
+        return exhausted("too many health watches");
+    }
+    if (const auto found = per_connection_.find(caller.id);
+        found != per_connection_.end() && found->second >= limits_.per_connection) {
+        return exhausted("too many health watches on this connection");
+    }
+    if (const auto found = per_address_.find(caller.address);
+        found != per_address_.end() && found->second >= limits_.per_address) {
+        return exhausted("too many health watches from this address");
+    }
+    ++per_connection_[caller.id];
+    ++per_address_[caller.address];
+    const std::string& service = parsed.service();
+    key = service.empty() || service == game_service_ ? service : kUnknownService;
+    watches_.emplace(stream, std::make_pair(caller.id, caller.address));
     return std::nullopt;
 }
 
 void HealthService::Detach(LatestStream* stream) {
     std::lock_guard<std::mutex> lock(watches_mutex_);
-    watches_.erase(stream);
+    const auto found = watches_.find(stream);
+    if (found == watches_.end()) {
+        return;
+    }
+    const auto& [id, address] = found->second;
+    if (const auto count = per_connection_.find(id); --count->second == 0) {
+        per_connection_.erase(count);
+    }
+    if (const auto count = per_address_.find(address); --count->second == 0) {
+        per_address_.erase(count);
+    }
+    watches_.erase(found);
 }
 
 std::optional<grpc::ByteBuffer> HealthService::Newer(const std::string& key,

@@ -2,17 +2,22 @@
 
 namespace velorin::server {
 
-void LatestStream::Await(StreamSource& source, const Ask& ask, const CallQueues& queues,
+void LatestStream::Await(const StreamMethod& method, const CallQueues& queues,
                          grpc::ServerCompletionQueue* queue) {
-    auto* stream = new LatestStream(source, ask, queues, queue);
+    auto* stream = new LatestStream(method, queues, queue);
     // Tells when the client goes even while no write is in flight.
     stream->context_.AsyncNotifyWhenDone(stream->over_tag_.Hand());
-    ask(&stream->context_, &stream->request_, &stream->writer_, queue, stream->arrived_.Hand());
+    method.ask(&stream->context_, &stream->request_, &stream->writer_, queue,
+               stream->arrived_.Hand());
 }
 
-LatestStream::LatestStream(StreamSource& source, const Ask& ask, const CallQueues& queues,
+LatestStream::LatestStream(const StreamMethod& method, const CallQueues& queues,
                            grpc::ServerCompletionQueue* queue)
-    : source_(source), ask_(ask), queues_(queues), queue_(queue), writer_(&context_) {}
+    : method_(method),
+      source_(*method.source),
+      queues_(queues),
+      queue_(queue),
+      writer_(&context_) {}
 
 void LatestStream::Arrived(bool ok) {
     if (!ok) {
@@ -26,8 +31,12 @@ void LatestStream::Arrived(bool ok) {
         finish_started_ = true;
         return;
     }
-    Await(source_, ask_, queues_, queue_);
-    if (const auto refusal = source_.Attach(this, context_.peer(), request_, key_)) {
+    Await(method_, queues_, queue_);
+    const Caller caller = method_.callers->Identify(context_.peer(), method_.playing);
+    const auto refusal = source_.Attach(this, caller, request_, key_);
+    // The request is read: the stream keeps no more of it than its key.
+    request_.Clear();
+    if (refusal) {
         End(*refusal);
         return;
     }
@@ -36,6 +45,23 @@ void LatestStream::Arrived(bool ok) {
         attached_ = true;
     }
     Pump();
+}
+
+bool LatestStream::Pin() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (leaving_) {
+        return false;
+    }
+    ++pins_;
+    return true;
+}
+
+void LatestStream::Unpin() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        --pins_;
+    }
+    DeleteIfIdle();
 }
 
 void LatestStream::Wake() {
@@ -129,9 +155,10 @@ void LatestStream::DeleteIfIdle() {
     bool attached = false;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (!over_ || writing_ || finishing_) {
+        if (!over_ || writing_ || finishing_ || pins_ > 0 || leaving_) {
             return;
         }
+        leaving_ = true;
         attached = attached_;
     }
     // Leaving the source first means nothing wakes the stream once it is gone.

@@ -13,6 +13,7 @@
 #include <grpcpp/support/byte_buffer.h>
 
 #include "server/transport/call_queues.h"
+#include "server/transport/caller.h"
 #include "server/transport/completion_tag.h"
 
 namespace velorin::server {
@@ -24,10 +25,9 @@ class LatestStream;
 // lock, then whatever Newer takes.
 class StreamSource {
   public:
-    // Takes a new stream that asked with request from connection (the gRPC
-    // peer), and sets key to what the stream is to get; the status to end the
-    // stream with instead.
-    virtual std::optional<grpc::Status> Attach(LatestStream* stream, const std::string& connection,
+    // Takes a new stream of caller that asked with request, and sets key to
+    // what the stream is to get; the status to end the stream with instead.
+    virtual std::optional<grpc::Status> Attach(LatestStream* stream, const Caller& caller,
                                                grpc::ByteBuffer& request, std::string& key) = 0;
     // An attached stream is over.
     virtual void Detach(LatestStream* stream) = 0;
@@ -40,26 +40,46 @@ class StreamSource {
     ~StreamSource() = default;
 };
 
-// One client's server stream: writes the source's newest message whenever the
-// previous write is done, until the client goes, a write fails or the source
-// ends it; a slow client skips to the newest, so messages never pile up.
-// Deletes itself once the call is over and nothing of it is in flight.
-class LatestStream final {
-  public:
+// One server-streaming method as the server serves it: how to ask gRPC for its
+// next call, what its streams send, and who is behind each.
+struct StreamMethod {
     using Writer = grpc::ServerAsyncWriter<grpc::ByteBuffer>;
     // Asks gRPC for the method's next call on queue, completing tag.
     using Ask = std::function<void(grpc::ServerContext*, grpc::ByteBuffer* request, Writer*,
                                    grpc::ServerCompletionQueue* queue, void* tag)>;
 
+    Ask ask;
+    StreamSource* source = nullptr;
+    CallerDirectory* callers = nullptr;
+    // Whether opening a stream of the method is playing (which keeps its
+    // connection from being closed as idle).
+    bool playing = false;
+};
+
+// One client's server stream: writes the source's newest message whenever the
+// previous write is done, until the client goes, a write fails or the source
+// ends it; a slow client skips to the newest, so messages never pile up.
+// Deletes itself once the call is over, nothing of it is in flight and nobody
+// has it pinned.
+class LatestStream final {
+  public:
+    using Writer = StreamMethod::Writer;
+
     // Waits for the method's next call on queue; when it comes, it joins the
-    // source and waits for the one after it. source, ask and queues outlive
-    // every stream.
-    static void Await(StreamSource& source, const Ask& ask, const CallQueues& queues,
+    // source and waits for the one after it. method and queues outlive every
+    // stream.
+    static void Await(const StreamMethod& method, const CallQueues& queues,
                       grpc::ServerCompletionQueue* queue);
 
     LatestStream(const LatestStream&) = delete;
     LatestStream& operator=(const LatestStream&) = delete;
 
+    // Keeps the stream from being deleted until Unpin, so that a source may
+    // wake it without holding the lock its Detach takes; false (and not
+    // pinned) when it is already on its way out.
+    bool Pin();
+    // May delete the stream: nothing of it may be used afterwards.
+    void Unpin();
     // A newer message may be waiting.
     void Wake();
     // Ends the call with status once the write in flight is done and the
@@ -68,7 +88,7 @@ class LatestStream final {
     std::uint64_t Delivered() const;
 
   private:
-    LatestStream(StreamSource& source, const Ask& ask, const CallQueues& queues,
+    LatestStream(const StreamMethod& method, const CallQueues& queues,
                  grpc::ServerCompletionQueue* queue);
 
     void Arrived(bool ok);
@@ -78,12 +98,12 @@ class LatestStream final {
     void Over(bool ok);
     // Ends the call, or writes the newest message when nothing is in flight.
     void Pump();
-    // Leaves the source and deletes the stream when the call is over and
-    // nothing is in flight; call without the stream's lock.
+    // Leaves the source and deletes the stream when the call is over, nothing
+    // is in flight and nobody has it pinned; call without the stream's lock.
     void DeleteIfIdle();
 
+    const StreamMethod& method_;
     StreamSource& source_;
-    const Ask& ask_;
     const CallQueues& queues_;
     grpc::ServerCompletionQueue* const queue_;
     grpc::ServerContext context_;
@@ -92,6 +112,9 @@ class LatestStream final {
     std::string key_;
     std::mutex mutex_;
     bool attached_ = false;
+    int pins_ = 0;
+    // Deleting: no more pins.
+    bool leaving_ = false;
     bool writing_ = false;
     bool finish_started_ = false;
     bool finishing_ = false;

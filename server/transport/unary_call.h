@@ -8,6 +8,7 @@
 #include <grpcpp/support/async_unary_call.h>
 
 #include "server/transport/call_queues.h"
+#include "server/transport/caller.h"
 #include "server/transport/completion_tag.h"
 #include "server/transport/connection_calls.h"
 
@@ -21,17 +22,20 @@ struct UnaryMethod {
     // Asks gRPC for the method's next call on queue, completing tag.
     using Ask = std::function<void(grpc::ServerContext*, Request*, Writer*,
                                    grpc::ServerCompletionQueue* queue, void* tag)>;
-    // The status of the call of connection (the gRPC peer), filling the response
-    // when it is OK.
-    using Answer =
-        std::function<grpc::Status(const std::string& connection, const Request&, Response&)>;
+    // The status of the call of caller, filling the response when it is OK.
+    using Answer = std::function<grpc::Status(const Caller& caller, const Request&, Response&)>;
     // Called for a connection that has more calls in flight than it may.
-    using Refused = std::function<void(const std::string& connection)>;
+    using Refused = std::function<void(const Caller& caller)>;
 
     Ask ask;
     Answer answer;
     ConnectionCalls* calls = nullptr;
     Refused refused;
+    // Who is behind each call.
+    CallerDirectory* callers = nullptr;
+    // Whether a call of the method is a player's (which keeps its connection
+    // from being closed as idle).
+    bool playing = false;
 };
 
 // One call of a unary method, from gRPC's offer of it until its answer has gone
@@ -59,11 +63,11 @@ class UnaryCall {
             return;
         }
         Await(method_, queues_, queue_);
-        connection_ = context_.peer();
-        counted_ = method_.calls->Start(connection_);
+        caller_ = method_.callers->Identify(context_.peer(), method_.playing);
+        counted_ = method_.calls->Start(caller_.id);
         if (!counted_) {
             if (method_.refused) {
-                method_.refused(connection_);
+                method_.refused(caller_);
             }
             // Not counted: answered at once, with no message to wait for the client.
             writer_.FinishWithError({grpc::StatusCode::RESOURCE_EXHAUSTED,
@@ -71,7 +75,7 @@ class UnaryCall {
                                     finished_.Hand());
             return;
         }
-        const grpc::Status status = method_.answer(connection_, request_, response_);
+        const grpc::Status status = method_.answer(caller_, request_, response_);
         if (status.ok()) {
             writer_.Finish(response_, status, finished_.Hand());
         } else {
@@ -81,7 +85,7 @@ class UnaryCall {
 
     void Finished(bool /*ok*/) {
         if (counted_) {
-            method_.calls->Done(connection_);
+            method_.calls->Done(caller_.id);
         }
         delete this;
     }
@@ -93,7 +97,7 @@ class UnaryCall {
     Request request_;
     Response response_;
     grpc::ServerAsyncResponseWriter<Response> writer_;
-    std::string connection_;
+    Caller caller_;
     bool counted_ = false;
     MemberTag<UnaryCall, &UnaryCall::Arrived> arrived_{this};
     MemberTag<UnaryCall, &UnaryCall::Finished> finished_{this};

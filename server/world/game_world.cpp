@@ -100,7 +100,8 @@ bool GameWorld::IsElementName(const std::string& name) const {
 }
 
 grpc::Status GameWorld::CreateCharacter(const proto::CreateCharacterRequest& request,
-                                        const std::string& owner, double now) {
+                                        const std::string& owner, double now,
+                                        const std::string& address) {
     if (!taking_characters_) {
         return {grpc::StatusCode::UNAVAILABLE, "the server is stopping"};
     }
@@ -122,16 +123,26 @@ grpc::Status GameWorld::CreateCharacter(const proto::CreateCharacterRequest& req
                 fmt::format("the world is full ({} characters)", players_.size())};
     }
     // A dead character replaced under its own name frees its place.
-    const auto owned = std::count_if(players_.begin(), players_.end(), [&](const auto& entry) {
-        return entry.second.owner == owner && entry.first != name;
-    });
+    std::int64_t owned = 0;
+    std::int64_t from_address = 0;
+    for (const auto& [other_name, other] : players_) {
+        if (other_name != name) {
+            owned += other.owner == owner;
+            from_address += !address.empty() && other.address == address;
+        }
+    }
     if (owned >= file_.rules().max_characters_per_connection()) {
         return {grpc::StatusCode::RESOURCE_EXHAUSTED,
                 fmt::format("this connection has {} characters already", owned)};
     }
+    if (!address.empty() && from_address >= file_.rules().max_characters_per_address()) {
+        return {grpc::StatusCode::RESOURCE_EXHAUSTED,
+                fmt::format("this address has {} characters already", from_address)};
+    }
     const proto::PlayerParameter& rules = GetPlayerParameter();
     Player player;
     player.owner = owner;
+    player.address = address;
     player.last_report = now;
     proto::Character& character = player.character;
     character.set_name(name);

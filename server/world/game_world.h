@@ -79,10 +79,14 @@ class GameWorld {
     double GetTime() const;
 
     // OK, or INVALID_ARGUMENT for a bad name or colour, ALREADY_EXISTS for the name
-    // of a living character or of an element, RESOURCE_EXHAUSTED when full. owner
-    // identifies the caller's connection; only it may report the character.
+    // of a living character or of an element, RESOURCE_EXHAUSTED when the world,
+    // the connection's share or the address's share is full. owner identifies
+    // the caller's connection, which alone may report the character; address is
+    // where the connection comes from, whose share it counts against (none when
+    // empty).
     grpc::Status CreateCharacter(const proto::CreateCharacterRequest& request,
-                                 const std::string& owner, double now);
+                                 const std::string& owner, double now,
+                                 const std::string& address = {});
     // OK when the report was taken or ignored (no name yet, a dead character, an
     // implausible motion the server overrides); NOT_FOUND for an unknown character;
     // PERMISSION_DENIED for another player's character, which is left alone.
@@ -110,6 +114,7 @@ class GameWorld {
     struct Player {
         proto::Character character;
         std::string owner;
+        std::string address;
         Life life = Life::kAlive;
         double ended_at = 0.0;
         double last_report = 0.0;

@@ -29,6 +29,8 @@ constexpr std::int64_t kMostFood = 10000;
 constexpr double kMostTickRate = 1000;
 constexpr double kMostCharacters = 1000;
 constexpr double kMostStreams = 10000;
+constexpr double kMostWatches = 10000;
+constexpr double kMostConnections = 1 << 20;
 
 [[noreturn]] void Fail(const std::string& field, const std::string& what) {
     throw std::runtime_error(fmt::format("world file: {} {}", field, what));
@@ -202,6 +204,21 @@ void CheckRules(const ServerRules& rules) {
            rules.max_characters());
     Within("rules.max_streams_per_connection", rules.max_streams_per_connection(), 1.0,
            rules.max_streams());
+    Within("rules.max_characters_per_address", rules.max_characters_per_address(), 1.0,
+           rules.max_characters());
+    Within("rules.max_streams_per_address", rules.max_streams_per_address(), 1.0,
+           rules.max_streams());
+    Within("rules.max_watches", rules.max_watches(), 1.0, kMostWatches);
+    Within("rules.max_watches_per_connection", rules.max_watches_per_connection(), 1.0,
+           rules.max_watches());
+    Within("rules.max_watches_per_address", rules.max_watches_per_address(), 1.0,
+           rules.max_watches());
+    Within("rules.max_connections_per_address", rules.max_connections_per_address(), 1.0,
+           kMostConnections);
+    Within("rules.max_handshakes_per_address", rules.max_handshakes_per_address(), 1.0,
+           kMostConnections);
+    Within("rules.play_timeout", rules.play_timeout(), 1.0, kMostSeconds);
+    Within("rules.idle_timeout", rules.idle_timeout(), 1.0, kMostSeconds);
 }
 
 }  // namespace

@@ -70,6 +70,15 @@ server::WorldFile SmallWorld() {
     rules.set_max_streams(8);
     rules.set_max_characters_per_connection(4);
     rules.set_max_streams_per_connection(4);
+    rules.set_max_characters_per_address(4);
+    rules.set_max_streams_per_address(8);
+    rules.set_max_watches(8);
+    rules.set_max_watches_per_connection(2);
+    rules.set_max_watches_per_address(4);
+    rules.set_max_connections_per_address(64);
+    rules.set_max_handshakes_per_address(200);
+    rules.set_play_timeout(30);
+    rules.set_idle_timeout(600);
     return file;
 }
 
@@ -87,6 +96,8 @@ server::WorldFile PlayWorld() {
     file.mutable_rules()->set_max_streams(50);
     file.mutable_rules()->set_max_characters_per_connection(50);
     file.mutable_rules()->set_max_streams_per_connection(50);
+    file.mutable_rules()->set_max_characters_per_address(50);
+    file.mutable_rules()->set_max_streams_per_address(50);
     world.mutable_player_parameter()->set_victory_size(1000);
     return file;
 }
