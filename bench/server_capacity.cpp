@@ -32,6 +32,7 @@
 #include "server/world/world_file.h"
 #include "tests/client/test_log.h"
 #include "tests/server/child_process.h"
+#include "tests/server/server_test_util.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -71,6 +72,7 @@ class Bench {
             vessa::file::FindFile(velorin::server::kDefaultWorldFile));
         world.mutable_rules()->set_max_characters(options.max_bots + 16);
         world.mutable_rules()->set_max_streams(options.max_bots + 16);
+        velorin::test::LetOneAddressHoldAll(world);
         server_ = std::make_unique<GameServer>(
             std::move(world), server_options,
             std::make_shared<spdlog::logger>("bench",

@@ -428,6 +428,7 @@ class Bench {
         const int most = *std::max_element(options.players.begin(), options.players.end());
         world.mutable_rules()->set_max_characters(most + 16);
         world.mutable_rules()->set_max_streams(most + 16);
+        velorin::test::LetOneAddressHoldAll(world);
         std::string json;
         google::protobuf::util::JsonPrintOptions print;
         print.preserve_proto_field_names = true;

@@ -2,9 +2,11 @@
 # (scripts/soak.sh, scripts/screenshots.sh): starts a window manager, a game
 # server, bots and the client, and drives the client with synthetic input.
 # The caller sets: root, build_dir, out (an empty directory), address, bots,
-# and a function fail MESSAGE that never returns.
+# and a function fail MESSAGE that never returns; server_args, further
+# arguments of the server, is optional.
 
 pids=()
+server_args=("${server_args[@]}")
 stop_all() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
@@ -20,7 +22,8 @@ start_game() {
   matchbox-window-manager -use_titlebar no >/dev/null 2>&1 &
   pids+=("$!")
 
-  "$root/$build_dir/server/velorin-server" --address "$address" >"$out/server.log" 2>&1 &
+  "$root/$build_dir/server/velorin-server" --address "$address" "${server_args[@]}" \
+    >"$out/server.log" 2>&1 &
   server_pid=$!
   pids+=("$server_pid")
   for _ in $(seq 600); do

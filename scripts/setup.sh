@@ -7,7 +7,7 @@ packages=(
   # toolchain
   build-essential cmake ninja-build ccache pkg-config git clang clang-format libclang-rt-14-dev
   # network and schemas
-  libgrpc++-dev protobuf-compiler-grpc libprotobuf-dev protobuf-compiler openssl
+  libgrpc++-dev protobuf-compiler-grpc libprotobuf-dev protobuf-compiler openssl libssl-dev
   # window, input, audio, OpenGL, Vulkan
   libsdl2-dev libsdl2-mixer-dev libglew-dev libglu1-mesa-dev libgl1-mesa-dri
   libvulkan-dev vulkan-tools mesa-vulkan-drivers xvfb xauth

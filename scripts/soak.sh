@@ -46,6 +46,13 @@ out=$build_dir/soak
 rm -rf "$out"
 mkdir -p "$out/client" "$out/bots"
 address=localhost:50051
+# Every bot and the client come from this machine's one address: the game's
+# world with the shares of one address lifted to the whole world.
+sed -E -e 's/("max_characters_per_address": )[0-9]+/\1200/' \
+  -e 's/("max_streams_per_address": )[0-9]+/\11000/' \
+  -e 's/("max_(connections|handshakes)_per_address": )[0-9]+/\11000000/' \
+  asset/json/server_world.json >"$out/world.json"
+server_args=(--world "$root/$out/world.json")
 
 # A small quarantine: ASan keeps freed memory aside for a while, and the default
 # quarantine (256 MiB) alone would read as growth for the first half hour.

@@ -53,6 +53,9 @@ ConnectionLimits LimitsOf(const ServerRules& rules) {
         std::chrono::duration<double>(rules.play_timeout()));
     limits.idle = std::chrono::duration_cast<ConnectionLimits::Clock::duration>(
         std::chrono::duration<double>(rules.idle_timeout()));
+    // A player reports once a tick: a fast world allows more calls.
+    limits.calls_per_second = std::max(limits.calls_per_second, 4.0 * rules.tick_rate());
+    limits.cancels_per_second = std::max(limits.cancels_per_second, 2.0 * rules.tick_rate());
     return limits;
 }
 

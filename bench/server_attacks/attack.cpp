@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <stdexcept>
 
 #include <fmt/core.h>
 
 #include "engine/file.h"
 #include "rules/vector_math.h"
+#include "tests/client/test_certificates.h"
 #include "tests/server/hostile_client.h"
 #include "tests/server/server_test_util.h"
 
@@ -32,15 +34,20 @@ std::string DescribePing(const std::optional<double>& seconds) {
     return seconds ? fmt::format("answered in {:.0f} ms", *seconds * 1000) : "not answered";
 }
 
+namespace {
+
+void WriteFile(const std::filesystem::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+}  // namespace
+
 int Attack::StartServer(const std::string& limits, const std::filesystem::path& output,
                         const std::function<int()>& find_port) {
     std::vector<std::string> command = {
-        options_.server,
-        "--insecure",
-        "--address",
-        "127.0.0.1:0",
-        "--world",
-        std::filesystem::absolute(vessa::file::FindFile("asset/json/server_world.json"))};
+        options_.server, "--insecure",
+        "--address",     "127.0.0.1:0",
+        "--world",       std::filesystem::absolute(vessa::file::FindFile(options_.world))};
     if (!limits.empty()) {
         command = test::UnderUlimit(limits, command);
     }
@@ -48,6 +55,32 @@ int Attack::StartServer(const std::string& limits, const std::filesystem::path& 
     port_ = find_port ? find_port() : test::ListeningPort(*server_);
     if (port_ == 0) {
         throw std::runtime_error("the server did not start");
+    }
+    return port_;
+}
+
+int Attack::StartServerOn(const std::string& host, bool tls, const std::string& limits,
+                          const std::filesystem::path& output) {
+    std::vector<std::string> command = {
+        options_.server, "--address", host + ":0", "--world",
+        std::filesystem::absolute(vessa::file::FindFile(options_.world))};
+    if (tls) {
+        const test::TestCertificates certificates = test::MakeTestCertificates(work_.Path());
+        authority_pem_ = certificates.ca_pem;
+        WriteFile(work_.Path() / "server.pem", certificates.server_certificate_pem);
+        WriteFile(work_.Path() / "server.key", certificates.server_key_pem);
+        command.insert(command.end(), {"--certificate", (work_.Path() / "server.pem").string(),
+                                       "--key", (work_.Path() / "server.key").string()});
+    } else {
+        command.push_back("--insecure");
+    }
+    if (!limits.empty()) {
+        command = test::UnderUlimit(limits, command);
+    }
+    server_ = std::make_unique<test::ChildProcess>(command, work_.Path(), output);
+    port_ = test::ListeningPort(*server_, host);
+    if (port_ == 0) {
+        throw std::runtime_error("the server did not start: " + server_->Output());
     }
     return port_;
 }

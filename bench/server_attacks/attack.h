@@ -45,6 +45,11 @@ class Attack {
     // not say so.
     int StartServer(const std::string& limits, const std::filesystem::path& output,
                     const std::function<int()>& find_port = {});
+    // The same on host ("127.0.0.1", "[::1]", "[::]"), with TLS when tls (a
+    // certificate authority of its own, whose certificate Authority() gives).
+    int StartServerOn(const std::string& host, bool tls, const std::string& limits,
+                      const std::filesystem::path& output);
+    const std::string& Authority() const { return authority_pem_; }
     test::ChildProcess& Server() { return *server_; }
     const test::TempDir& Work() const { return work_; }
     int Port() const { return port_; }
@@ -54,6 +59,7 @@ class Attack {
     test::TempDir work_{"velorin-attack"};
     std::unique_ptr<test::ChildProcess> server_;
     int port_ = 0;
+    std::string authority_pem_;
 };
 
 // A character of its own on a connection of its own, and the server's copy of it

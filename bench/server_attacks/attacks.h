@@ -10,7 +10,13 @@ void Memory(const Options& options);
 void Descriptors(const Options& options);
 void Slots(const Options& options);
 void Logging(const Options& options);
+void Ipv6(const Options& options);
 void Resets(const Options& options);
+void Watches(const Options& options);
+void Handshakes(const Options& options);
+void Shares(const Options& options);
+void Idle(const Options& options);
+void Takeover(const Options& options);
 void Speed(const Options& options);
 
 }  // namespace velorin::attacks

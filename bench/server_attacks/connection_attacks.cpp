@@ -1,5 +1,5 @@
-// Attacks on what the server holds for its connections: memory, descriptors,
-// slots and its output.
+// Attacks on what the server holds for its connections: memory (over IPv4 and
+// IPv6), descriptors, slots and its output.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -22,51 +22,94 @@
 
 namespace velorin::attacks {
 
-void Memory(const Options& options) {
-    Attack attack(options);
-    const int port = attack.StartServer("", attack.Work().Path() / "server.txt");
-    const pid_t pid = attack.Server().Pid();
-    const std::uint64_t start = velorin::test::ResidentBytes(pid).value_or(0);
-    std::uint64_t peak = start;
+namespace {
+
+struct UnreadFlood {
+    std::uint64_t start = 0;
+    std::uint64_t peak = 0;
     std::uint64_t calls = 0;
+    bool closed = false;
     std::optional<double> worst_ping = 0.0;
+};
+
+// One connection to host starts Ping calls as fast as it can and never reads,
+// for seconds; with ping_others, a new client pings from another address every second.
+UnreadFlood FloodUnread(Attack& attack, int port, const std::string& host, double seconds,
+                        bool ping_others) {
+    const pid_t pid = attack.Server().Pid();
+    UnreadFlood flood;
+    flood.start = test::ResidentBytes(pid).value_or(0);
+    flood.peak = flood.start;
     proto::PingRequest ping;
     ping.set_value(1);
     const std::string message = ping.SerializeAsString();
-    bool closed = false;
-    {
-        velorin::test::RawGrpcConnection flood(port);
-        const auto end = Clock::now() + std::chrono::duration<double>(options.seconds);
-        auto next_ping = Clock::now() + std::chrono::seconds(1);
-        while (Clock::now() < end && !flood.Closed()) {
-            calls +=
-                flood.Flood("/proto.VelorinService/Ping", message, std::chrono::milliseconds(100));
-            const auto rss = velorin::test::ResidentBytes(pid);
-            if (!rss) {
-                break;
-            }
-            peak = std::max(peak, *rss);
-            if (Clock::now() >= next_ping && worst_ping) {
-                const auto answered =
-                    velorin::test::PingFromNewConnection(port, std::chrono::seconds(5));
-                worst_ping =
-                    answered ? std::optional(std::max(*worst_ping, *answered)) : std::nullopt;
-                next_ping = Clock::now() + std::chrono::seconds(1);
-            }
+    test::RawGrpcConnection connection(port, host);
+    const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+    auto next_ping = Clock::now() + std::chrono::seconds(1);
+    while (Clock::now() < end && !connection.Closed()) {
+        flood.calls +=
+            connection.Flood("/proto.VelorinService/Ping", message, std::chrono::milliseconds(100));
+        const auto rss = test::ResidentBytes(pid);
+        if (!rss) {
+            break;
         }
-        closed = flood.Closed();
+        flood.peak = std::max(flood.peak, *rss);
+        if (ping_others && Clock::now() >= next_ping && flood.worst_ping) {
+            const auto answered =
+                test::PingFromNewConnection(port, std::chrono::seconds(5), "127.0.0.3");
+            flood.worst_ping =
+                answered ? std::optional(std::max(*flood.worst_ping, *answered)) : std::nullopt;
+            next_ping = Clock::now() + std::chrono::seconds(1);
+        }
     }
+    flood.closed = connection.Closed();
+    return flood;
+}
+
+}  // namespace
+
+void Memory(const Options& options) {
+    Attack attack(options);
+    const int port = attack.StartServer("", attack.Work().Path() / "server.txt");
+    const UnreadFlood flood = FloodUnread(attack, port, "127.0.0.1", options.seconds, true);
     std::this_thread::sleep_for(std::chrono::seconds(10));
-    const auto after = velorin::test::ResidentBytes(pid);
+    const auto after = test::ResidentBytes(attack.Server().Pid());
     fmt::print(
         "memory: {:.0f} MiB at start, peak {:.0f} MiB while one connection wrote {} calls in "
         "{:.0f} s{}; {} 10 s after it left; a new client's Ping {} at worst\n",
-        MiB(start), MiB(peak), calls, options.seconds,
-        closed ? " (the server closed the connection)" : "",
+        MiB(flood.start), MiB(flood.peak), flood.calls, options.seconds,
+        flood.closed ? " (the server closed the connection)" : "",
         after ? fmt::format("{:.0f} MiB", MiB(*after))
               : fmt::format("the server died ({})",
                             attack.Server().WaitForExit(std::chrono::seconds(1)).value_or(-1)),
-        DescribePing(worst_ping));
+        DescribePing(flood.worst_ping));
+}
+
+void Ipv6(const Options& options) {
+    struct Case {
+        const char* listen;
+        const char* host;
+        const char* what;
+        const char* player_source;
+    };
+    for (const Case& c :
+         {Case{"[::1]", "::1", "over IPv6 to [::1]", ""},
+          Case{"[::]", "127.0.0.1", "over IPv4 to a dual-stack [::]", "127.0.0.2"}}) {
+        Attack attack(options);
+        const int port =
+            attack.StartServerOn(c.listen, false, "", attack.Work().Path() / "server.txt");
+        Player player(port, "player", c.player_source, c.host);
+        player.StartCounting();
+        const auto end = Clock::now() + std::chrono::duration<double>(options.seconds);
+        const UnreadFlood flood = FloodUnread(attack, port, c.host, options.seconds, false);
+        std::this_thread::sleep_until(end);
+        fmt::print(
+            "ipv6: one connection {} wrote {} unread calls in {:.0f} s{}: peak {:.0f} MiB "
+            "(from {:.0f}); the player got {}\n",
+            c.what, flood.calls, options.seconds,
+            flood.closed ? ", until the server cut it off" : " and was never cut off",
+            MiB(flood.peak), MiB(flood.start), player.Describe());
+    }
 }
 
 void Descriptors(const Options& options) {
@@ -74,14 +117,14 @@ void Descriptors(const Options& options) {
     const int port = attack.StartServer("-n 1024", attack.Work().Path() / "server.txt");
     int opened = 0;
     {
-        velorin::test::IdleConnections idle(port, 1100);
+        test::IdleConnections idle(port, 1100);
         opened = idle.Count();
         std::this_thread::sleep_for(std::chrono::seconds(2));
     }
     const auto closed = Clock::now();
     std::optional<double> answered;
     while (!answered && Clock::now() - closed < std::chrono::seconds(30)) {
-        answered = velorin::test::PingFromNewConnection(port, std::chrono::seconds(2));
+        answered = test::PingFromNewConnection(port, std::chrono::seconds(2));
     }
     fmt::print("descriptors: {} idle connections under a limit of 1024; after they closed, {}\n",
                opened,
@@ -132,8 +175,7 @@ void Slots(const Options& options) {
         for (int i = 0; i < 199; ++i) {
             grpc::ClientContext context;
             proto::CreateCharacterResponse response;
-            made += stub->CreateCharacter(&context,
-                                          velorin::test::MakeCreateRequest(fmt::format("c{}", i)),
+            made += stub->CreateCharacter(&context, test::MakeCreateRequest(fmt::format("c{}", i)),
                                           &response)
                         .ok();
         }
@@ -142,7 +184,7 @@ void Slots(const Options& options) {
         grpc::ClientContext context;
         proto::CreateCharacterResponse response;
         const grpc::Status status =
-            next->CreateCharacter(&context, velorin::test::MakeCreateRequest("next"), &response);
+            next->CreateCharacter(&context, test::MakeCreateRequest("next"), &response);
         fmt::print(
             "slots: one connection made {} of 199 characters in {:.1f} s; the next player "
             "{}\n",
@@ -158,20 +200,20 @@ void Logging(const Options& options) {
     mkfifo(fifo.c_str(), 0600);
     const int pipe = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     const int port =
-        attack.StartServer("", fifo, [&] { return velorin::test::ListeningPortFromPipe(pipe); });
+        attack.StartServer("", fifo, [&] { return test::ListeningPortFromPipe(pipe); });
     // From here on nobody reads the pipe.
     fcntl(pipe, F_SETPIPE_SZ, 4096);
     {
         // A CreateCharacterRequest whose name is not UTF-8.
         const std::string bad_name("\x0a\x02\xff\xfe", 4);
-        velorin::test::RawGrpcConnection raw(port);
+        test::RawGrpcConnection raw(port);
         std::uint64_t sent = 0;
         while (sent < 1000 && !raw.Closed()) {
             sent += raw.Flood("/proto.VelorinService/CreateCharacter", bad_name,
                               std::chrono::milliseconds(10));
         }
         std::this_thread::sleep_for(std::chrono::seconds(1));
-        const auto ping = velorin::test::PingFromNewConnection(port, std::chrono::seconds(5));
+        const auto ping = test::PingFromNewConnection(port, std::chrono::seconds(5));
         attack.Server().Signal(SIGTERM);
         const auto signalled = Clock::now();
         const auto code = attack.Server().WaitForExit(std::chrono::seconds(10));
@@ -183,40 +225,6 @@ void Logging(const Options& options) {
                  : std::string("did not end it within 10 s"));
     }
     close(pipe);
-}
-
-void Resets(const Options& options) {
-    Attack attack(options);
-    const int port = attack.StartServer("", attack.Work().Path() / "server.txt");
-    Player player(port, "player");
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-    player.StartCounting();
-    std::uint64_t resets = 0;
-    bool closed = false;
-    const auto start = Clock::now();
-    double seconds = 0.0;
-    {
-        test::RawGrpcConnection flood(port);
-        const auto end = start + std::chrono::duration<double>(options.seconds);
-        // It reads what the server says, so that it is not taken for a client
-        // that stopped reading.
-        while (Clock::now() < end && flood.Answer()) {
-            resets += flood.Reset("/proto.VelorinService/Ping", std::chrono::milliseconds(20));
-        }
-        closed = flood.Closed();
-        seconds = Seconds(Clock::now() - start);
-        // The player's figure covers the flood's whole time, also after a cut-off.
-        std::this_thread::sleep_until(end);
-    }
-    const std::string played = player.Describe();
-    const auto ping = test::PingFromNewConnection(port, std::chrono::seconds(5));
-    fmt::print(
-        "resets: one connection opened and reset {} calls ({:.0f}/s) {}; over {:.0f} s the "
-        "player on another connection got {}; a new client's Ping after it {}\n",
-        resets, static_cast<double>(resets) / std::max(seconds, 1e-3),
-        closed ? fmt::format("until the server cut it off after {:.1f} s", seconds)
-               : fmt::format("for {:.0f} s without being cut off", seconds),
-        options.seconds, played, DescribePing(ping));
 }
 
 }  // namespace velorin::attacks

@@ -14,9 +14,23 @@
 //   logging      the server's output goes to a pipe nobody reads, and one
 //                connection sends 1,000 names that are not UTF-8: whether Ping is
 //                still answered, and how long SIGTERM takes
+//   ipv6         the memory attack over IPv6 to [::1], and over IPv4 to a
+//                dual-stack [::]: whether the flood was cut off
 //   resets       one connection opens calls and resets each at once (HTTP/2's
 //                rapid reset) while a player on another connection plays: the
 //                player's snapshots a second, and whether the flood was cut off
+//   watches      300 connections start health watches with 16 kB names: the
+//                server's memory, and the player's snapshots a second
+//   handshakes   one address replays a recorded TLS ClientHello on new
+//                connections: handshakes answered, the server's CPU, the player
+//   shares       50 connections of one address make characters, 250 ask for
+//                update streams that never open their window: what is left for
+//                a newcomer from another address
+//   idle         under ulimit -n 1024, 1,000 connections from 64 addresses
+//                that greet and answer pings but play nothing: how many stay
+//                open, and when a newcomer is answered
+//   takeover     a connection from a player's address and port after the
+//                player left reports the player's character: taken or refused
 //
 //   build/bench/velorin_server_attacks [--server PATH] [--world FILE] [--seconds S]
 //                                      [ATTACK...]
@@ -56,11 +70,13 @@ Options Parse(int argc, char** argv) {
         } else {
             throw std::invalid_argument(
                 "usage: velorin_server_attacks [--server PATH] [--world FILE] [--seconds S] "
-                "[memory|descriptors|speed|slots|logging|resets...]");
+                "[memory|descriptors|speed|slots|logging|ipv6|resets|watches|handshakes|shares|"
+                "idle|takeover...]");
         }
     }
     if (options.attacks.empty()) {
-        options.attacks = {"memory", "descriptors", "speed", "slots", "logging", "resets"};
+        options.attacks = {"memory", "descriptors", "speed",      "slots",  "logging", "ipv6",
+                           "resets", "watches",     "handshakes", "shares", "idle",    "takeover"};
     }
     return options;
 }
@@ -73,8 +89,19 @@ int main(int argc, char** argv) {
         const Options options = Parse(argc, argv);
         namespace a = velorin::attacks;
         const std::map<std::string, void (*)(const Options&)> attacks = {
-            {"memory", a::Memory}, {"descriptors", a::Descriptors}, {"speed", a::Speed},
-            {"slots", a::Slots},   {"logging", a::Logging},         {"resets", a::Resets}};
+            {"memory", a::Memory},
+            {"descriptors", a::Descriptors},
+            {"speed", a::Speed},
+            {"slots", a::Slots},
+            {"logging", a::Logging},
+            {"ipv6", a::Ipv6},
+            {"resets", a::Resets},
+            {"watches", a::Watches},
+            {"handshakes", a::Handshakes},
+            {"shares", a::Shares},
+            {"idle", a::Idle},
+            {"takeover", a::Takeover},
+        };
         fmt::print("server: {}\n", options.server);
         for (const auto& name : options.attacks) {
             const auto found = attacks.find(name);

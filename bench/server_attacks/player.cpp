@@ -11,15 +11,43 @@
 
 namespace velorin::attacks {
 
-Player::Player(int port, const std::string& name, const std::string& source) : name_(name) {
-    const int fd = test::ConnectFrom(source, "127.0.0.1", port);
+Player::Player(int port, const std::string& name, const std::string& source,
+               const std::string& host)
+    : name_(name) {
+    const int fd = test::ConnectFrom(source, host, port);
     if (fd < 0) {
         throw std::runtime_error("the player cannot connect from " + source);
     }
     // A channel over a socket of our own, so that the player's address is
     // another than the attacker's.
     stub_ = proto::VelorinService::NewStub(
-        grpc::CreateCustomInsecureChannelFromFd("127.0.0.1", fd, grpc::ChannelArguments()));
+        grpc::CreateCustomInsecureChannelFromFd(host, fd, grpc::ChannelArguments()));
+    Play(name);
+}
+
+Player::Player(int port, const std::string& name, const Tls& tls) : name_(name) {
+    grpc::SslCredentialsOptions roots;
+    roots.pem_root_certs = tls.authority_pem;
+    grpc::ChannelArguments arguments;
+    arguments.SetInt(GRPC_ARG_USE_LOCAL_SUBCHANNEL_POOL, 1);
+    stub_ = proto::VelorinService::NewStub(grpc::CreateCustomChannel(
+        "localhost:" + std::to_string(port), grpc::SslCredentials(roots), arguments));
+    Play(name);
+}
+
+std::string Player::PingNow() {
+    grpc::ClientContext context;
+    context.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(5));
+    proto::PingRequest request;
+    request.set_value(3);
+    proto::PingResponse response;
+    const auto start = Clock::now();
+    const bool answered = stub_->Ping(&context, request, &response).ok();
+    return DescribePing(answered ? std::optional<double>(Seconds(Clock::now() - start))
+                                 : std::nullopt);
+}
+
+void Player::Play(const std::string& name) {
     grpc::ClientContext context;
     context.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(5));
     proto::CreateCharacterResponse response;

@@ -13,13 +13,22 @@
 
 namespace velorin::attacks {
 
-// A player on a connection of its own from source (a loopback address; empty
-// for the system's choice), playing as the game's client does: it keeps its
-// update stream open, counts the snapshots it gets each second and reports its
-// character where the server has it after each one.
+// A player on a connection of its own to host (an IPv4 or IPv6 literal) from
+// source (a loopback address; empty for the system's choice),
+// playing as the game's client does: it keeps its update stream open, counts
+// the snapshots it gets each second and reports its character where the server
+// has it after each one.
 class Player {
   public:
-    Player(int port, const std::string& name, const std::string& source = "127.0.0.2");
+    Player(int port, const std::string& name, const std::string& source = "127.0.0.2",
+           const std::string& host = "127.0.0.1");
+    // Roots a TLS player trusts.
+    struct Tls {
+        std::string authority_pem;
+    };
+    // Over TLS to "localhost" (from the system's choice of address: gRPC's
+    // secure channels pick their own sockets).
+    Player(int port, const std::string& name, const Tls& tls);
     ~Player();
     Player(const Player&) = delete;
     Player& operator=(const Player&) = delete;
@@ -31,7 +40,12 @@ class Player {
     // "30/s (slowest second 29)", or what went wrong.
     std::string Describe();
 
+    // How long a Ping on the player's connection takes now.
+    std::string PingNow();
+
   private:
+    void Play(const std::string& name);
+
     std::unique_ptr<proto::VelorinService::Stub> stub_;
     std::string name_;
     grpc::ClientContext stream_context_;

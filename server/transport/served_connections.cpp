@@ -59,7 +59,8 @@ ServedConnections::Accepted ServedConnections::Accept(int listener, int fd_limit
                 now, Clock::time_point{}});
     Address& source = it->second;
     source.last_accept = now;
-    if (fd >= fd_limit) {
+    // Out of descriptors: a connection that has not started playing makes room.
+    if (fd >= fd_limit && !EvictIdle(now)) {
         accepted.refusal = Refusal::kDescriptors;
     } else if (now < source.barred_until || !source.handshakes.Spend(1.0, now)) {
         accepted.refusal = Refusal::kAddressHandshakes;
@@ -82,6 +83,23 @@ ServedConnections::Accepted ServedConnections::Accept(int listener, int fd_limit
                 RateBudget(limits_.cancels_per_second, burst * limits_.cancels_per_second, now)});
     accepted.fd = fd;
     return accepted;
+}
+
+bool ServedConnections::EvictIdle(Clock::time_point now) {
+    auto oldest = by_fd_.end();
+    for (auto it = by_fd_.begin(); it != by_fd_.end(); ++it) {
+        const Connection& connection = it->second;
+        if (!connection.played && now - connection.accepted >= kEvictableAfter &&
+            (oldest == by_fd_.end() || connection.accepted < oldest->second.accepted)) {
+            oldest = it;
+        }
+    }
+    if (oldest == by_fd_.end()) {
+        return false;
+    }
+    ++evicted_;
+    Close(oldest);
+    return true;
 }
 
 void ServedConnections::Forget(int fd) {
@@ -226,6 +244,11 @@ void ServedConnections::Check(Clock::time_point now,
     for (const auto& [peer, why] : cut) {
         said(peer, why);
     }
+}
+
+std::uint64_t ServedConnections::Evicted() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return evicted_;
 }
 
 std::size_t ServedConnections::Count() const {

@@ -81,7 +81,10 @@ class ServedConnections final : public CallerDirectory {
 
     // Takes the next connection waiting on listener (non-blocking): served,
     // refused (closed at once), or none. fd_limit: the lowest descriptor
-    // number a served connection may not have.
+    // number a served connection may not have; a connection numbered above it
+    // is served only when the oldest connection that has not started playing
+    // makes room for it (cut off: the descriptors it had go back as gRPC lets
+    // it go, out of the reserve above fd_limit meanwhile).
     Accepted Accept(int listener, int fd_limit, Clock::time_point now);
     // Forgets the connection on fd, after it could not be handed over.
     void Forget(int fd);
@@ -99,6 +102,8 @@ class ServedConnections final : public CallerDirectory {
 
     std::size_t Count() const;
     std::size_t CountFrom(const std::string& address) const;
+    // Connections cut off to make room for a newcomer, in all.
+    std::uint64_t Evicted() const;
 
   private:
     struct Connection {
@@ -121,7 +126,13 @@ class ServedConnections final : public CallerDirectory {
         Clock::time_point barred_until;
     };
 
+    // A connection this young is still greeting: it is not taken for idle.
+    static constexpr Clock::duration kEvictableAfter = std::chrono::seconds(2);
+
     using ByFd = std::map<int, Connection>;
+    // Cuts off the oldest connection that has not started playing, when there
+    // is one old enough.
+    bool EvictIdle(Clock::time_point now);
     // Shuts the connection down under gRPC and forgets it.
     void Close(ByFd::iterator it);
     void Erase(ByFd::iterator it);
@@ -134,6 +145,7 @@ class ServedConnections final : public CallerDirectory {
     const ConnectionLimits limits_;
     mutable std::mutex mutex_;
     std::uint64_t next_id_ = 1;
+    std::uint64_t evicted_ = 0;
     ByFd by_fd_;
     std::map<std::string, int, std::less<>> by_peer_;
     std::map<std::uint64_t, int> by_id_;

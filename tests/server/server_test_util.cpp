@@ -1,7 +1,6 @@
 #include "tests/server/server_test_util.h"
 
 #include <cstdlib>
-#include <regex>
 
 #include <spdlog/sinks/base_sink.h>
 
@@ -102,6 +101,14 @@ server::WorldFile PlayWorld() {
     return file;
 }
 
+void LetOneAddressHoldAll(server::WorldFile& world) {
+    server::ServerRules& rules = *world.mutable_rules();
+    rules.set_max_characters_per_address(rules.max_characters());
+    rules.set_max_streams_per_address(rules.max_streams());
+    rules.set_max_connections_per_address(1 << 20);
+    rules.set_max_handshakes_per_address(1 << 20);
+}
+
 class CapturedLog::Sink : public spdlog::sinks::base_sink<std::mutex> {
   public:
     std::vector<std::string> Lines() {
@@ -168,14 +175,12 @@ proto::ReportInGameRequest MakeReport(const std::string& name, const proto::Vect
     return report;
 }
 
-int ListeningPort(const ChildProcess& server) {
-    if (!server.WaitForOutput("listening on 127.0.0.1:")) return 0;
-    std::smatch match;
+int ListeningPort(const ChildProcess& server, const std::string& host) {
+    const std::string said = "listening on " + host + ":";
+    if (!server.WaitForOutput(said)) return 0;
     const std::string output = server.Output();
-    if (!std::regex_search(output, match, std::regex("listening on 127\\.0\\.0\\.1:(\\d+)"))) {
-        return 0;
-    }
-    return std::stoi(match[1]);
+    const auto at = output.find(said);
+    return std::atoi(output.c_str() + at + said.size());
 }
 
 }  // namespace velorin::test

@@ -27,6 +27,11 @@ server::WorldFile SmallWorld();
 // 10 units/s² at its surface, 120 berries, the game's default speeds.
 server::WorldFile PlayWorld();
 
+// Lets one address hold all the world holds: for players that all come from
+// this machine (benchmarks, many bots), with max_characters and max_streams
+// as they are set.
+void LetOneAddressHoldAll(server::WorldFile& world);
+
 // A logger whose lines the test reads.
 class CapturedLog {
   public:
@@ -56,9 +61,10 @@ class ScopedUnsetVariable {
     std::optional<std::string> saved_;
 };
 
-// The port a velorin-server started on "127.0.0.1:0" says it listens on, once
-// it says so; 0 when it has not said so within 20 seconds.
-int ListeningPort(const ChildProcess& server);
+// The port a velorin-server started on "HOST:0" says it listens on, once it
+// says so; 0 when it has not said so within 20 seconds. host as the server
+// writes it: "127.0.0.1", "[::1]".
+int ListeningPort(const ChildProcess& server, const std::string& host = "127.0.0.1");
 
 proto::CreateCharacterRequest MakeCreateRequest(const std::string& name);
 proto::ReportInGameRequest MakeReport(const std::string& name, const proto::Vector3& position,
