@@ -28,7 +28,10 @@ GameService::GameService(SharedWorld& world, SnapshotHub& hub, CallerDirectory& 
     update_ = {[this](grpc::ServerContext* context, grpc::ByteBuffer* request,
                       LatestStream::Writer* writer, grpc::ServerCompletionQueue* queue,
                       void* tag) { RequestUpdate(context, request, writer, queue, queue, tag); },
-               &hub_, &callers, true};
+               {},
+               &hub_,
+               &callers,
+               true};
     const auto refused = [this](const Caller& caller) {
         if (cut_off_) {
             cut_off_(caller);

@@ -43,14 +43,50 @@ std::shared_ptr<const TickSnapshot> SnapshotHub::Latest() const {
     return latest_;
 }
 
-std::optional<grpc::Status> SnapshotHub::Attach(LatestStream* stream, const Caller& caller,
-                                                grpc::ByteBuffer& request, std::string& key) {
+namespace {
+
+// An update stream's share of each tick: the snapshot of its connection.
+class UpdateFeed final : public StreamFeed {
+  public:
+    UpdateFeed(const SnapshotHub& hub, std::string connection)
+        : hub_(hub), connection_(std::move(connection)) {}
+
+    std::optional<grpc::ByteBuffer> Newer() override {
+        const auto latest = hub_.Latest();
+        if (!latest || latest->Sequence() == sequence_) {
+            return std::nullopt;
+        }
+        sequence_ = latest->Sequence();
+        return latest->Assemble(connection_);
+    }
+    std::optional<grpc::Status> Heard(const grpc::ByteBuffer& /*message*/) override {
+        return grpc::Status(grpc::StatusCode::INVALID_ARGUMENT, "an update stream hears nothing");
+    }
+
+  private:
+    const SnapshotHub& hub_;
+    const std::string connection_;
+    std::uint64_t sequence_ = 0;
+};
+
+}  // namespace
+
+StreamSource::Attached SnapshotHub::Attach(LatestStream* stream, const Caller& caller,
+                                           grpc::ByteBuffer* request) {
     // The request's name (the address the client dialled) is not used, but it
     // must be an UpdateRequest.
     proto::UpdateRequest parsed;
-    if (!grpc::SerializationTraits<proto::UpdateRequest>::Deserialize(&request, &parsed).ok()) {
+    if (request == nullptr ||
+        !grpc::SerializationTraits<proto::UpdateRequest>::Deserialize(request, &parsed).ok()) {
         return grpc::Status(grpc::StatusCode::INVALID_ARGUMENT, "not an UpdateRequest");
     }
+    if (auto refusal = Admit(stream, caller)) {
+        return *refusal;
+    }
+    return std::make_unique<UpdateFeed>(*this, caller.connection);
+}
+
+std::optional<grpc::Status> SnapshotHub::Admit(LatestStream* stream, const Caller& caller) {
     if (!caller.Known()) {
         return grpc::Status(grpc::StatusCode::UNAVAILABLE, "the connection is closing");
     }
@@ -73,19 +109,8 @@ std::optional<grpc::Status> SnapshotHub::Attach(LatestStream* stream, const Call
     }
     ++per_connection_[caller.connection];
     ++per_address_[caller.address];
-    key = caller.connection;
     streams_.emplace(stream, Owner{caller.connection, caller.address});
     return std::nullopt;
-}
-
-std::optional<grpc::ByteBuffer> SnapshotHub::Newer(const std::string& key,
-                                                   std::uint64_t& sequence) const {
-    const auto latest = Latest();
-    if (!latest || latest->Sequence() == sequence) {
-        return std::nullopt;
-    }
-    sequence = latest->Sequence();
-    return latest->Assemble(key);
 }
 
 void SnapshotHub::Detach(LatestStream* stream) {

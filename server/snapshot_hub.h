@@ -16,10 +16,10 @@
 
 namespace velorin::server {
 
-// Hands the newest tick to every open update stream, which sends its own
-// player's share of it. A stream that is still
-// sending an older one skips to the newest when it is done, so a slow client
-// never makes snapshots pile up.
+// Hands the newest tick to every open stream, the spec's update streams and
+// the play streams alike, each of which sends its own player's share of it. A
+// stream that is still sending an older one skips to the newest when it is
+// done, so a slow client never makes snapshots pile up.
 //
 // Locks: the stream set, then a stream's own lock, then the newest snapshot's;
 // streams are woken with none of the hub's locks held.
@@ -35,17 +35,16 @@ class SnapshotHub final : public StreamSource {
     void Publish(std::shared_ptr<const TickSnapshot> snapshot);
     std::shared_ptr<const TickSnapshot> Latest() const;
 
-    // Adds a stream of caller, which asked with an UpdateRequest, to get its
-    // connection's share of each tick; the status to end it with instead when
-    // the request is not one, the connection is unknown, or the hub is closed
-    // or holds as many streams as it may (in all, of the connection or of its
-    // address).
-    std::optional<grpc::Status> Attach(LatestStream* stream, const Caller& caller,
-                                       grpc::ByteBuffer& request, std::string& key) override;
+    // Adds an update stream of caller, which asked with an UpdateRequest, to
+    // get its connection's share of each tick; the status to end it with
+    // instead when the request is not one, or Admit refuses it.
+    Attached Attach(LatestStream* stream, const Caller& caller, grpc::ByteBuffer* request) override;
     void Detach(LatestStream* stream) override;
-    // The share of the newest tick for the connection key.
-    std::optional<grpc::ByteBuffer> Newer(const std::string& key,
-                                          std::uint64_t& sequence) const override;
+    // Takes a stream of caller into the set the ticks wake; the status to end
+    // it with instead when the connection is unknown, or the hub is closed or
+    // holds as many streams as it may (in all, of the connection or of its
+    // address). Detach lets it go.
+    std::optional<grpc::Status> Admit(LatestStream* stream, const Caller& caller);
     // Ends every stream with status and refuses new ones.
     void Close(const grpc::Status& status);
     // True when every stream has gone within limit.

@@ -29,7 +29,10 @@ HealthService::HealthService(std::string game_service, WatchLimits limits, Calle
     watch_ = {[this](grpc::ServerContext* context, grpc::ByteBuffer* request,
                      LatestStream::Writer* writer, grpc::ServerCompletionQueue* queue,
                      void* tag) { RequestWatch(context, request, writer, queue, queue, tag); },
-              this, &callers, false};
+              {},
+              this,
+              &callers,
+              false};
 }
 
 void HealthService::Serve(const CallQueues& queues) {
@@ -81,15 +84,45 @@ grpc::Status HealthService::Answer(const Caller& /*caller*/, const HealthCheckRe
     return grpc::Status::OK;
 }
 
-std::optional<grpc::Status> HealthService::Attach(LatestStream* stream, const Caller& caller,
-                                                  grpc::ByteBuffer& request, std::string& key) {
+// One watch: the newest status of its service, whenever it changed.
+class HealthService::WatchFeed final : public StreamFeed {
+  public:
+    WatchFeed(const HealthService& health, std::string service)
+        : health_(health), service_(std::move(service)) {}
+
+    std::optional<grpc::ByteBuffer> Newer() override {
+        std::uint64_t version = 0;
+        HealthCheckResponse response;
+        response.set_status(health_.StatusOf(service_, version));
+        if (version == sequence_) {
+            return std::nullopt;
+        }
+        sequence_ = version;
+        grpc::ByteBuffer bytes;
+        bool own_buffer = false;
+        grpc::SerializationTraits<HealthCheckResponse>::Serialize(response, &bytes, &own_buffer);
+        return bytes;
+    }
+    std::optional<grpc::Status> Heard(const grpc::ByteBuffer& /*message*/) override {
+        return grpc::Status(grpc::StatusCode::INVALID_ARGUMENT, "a watch hears nothing");
+    }
+
+  private:
+    const HealthService& health_;
+    const std::string service_;
+    std::uint64_t sequence_ = 0;
+};
+
+StreamSource::Attached HealthService::Attach(LatestStream* stream, const Caller& caller,
+                                             grpc::ByteBuffer* request) {
     HealthCheckRequest parsed;
-    if (!grpc::SerializationTraits<HealthCheckRequest>::Deserialize(&request, &parsed).ok()) {
+    if (request == nullptr ||
+        !grpc::SerializationTraits<HealthCheckRequest>::Deserialize(request, &parsed).ok()) {
         return grpc::Status(grpc::StatusCode::INVALID_ARGUMENT, "not a HealthCheckRequest");
     }
     std::lock_guard<std::mutex> lock(watches_mutex_);
     if (closed_) {
-        return close_status_;
+        return *close_status_;
     }
     const auto exhausted = [](const char* text) {
         return grpc::Status(grpc::StatusCode::RESOURCE_EXHAUSTED, text);
@@ -108,9 +141,9 @@ std::optional<grpc::Status> HealthService::Attach(LatestStream* stream, const Ca
     ++per_connection_[caller.id];
     ++per_address_[caller.address];
     const std::string& service = parsed.service();
-    key = service.empty() || service == game_service_ ? service : kUnknownService;
     watches_.emplace(stream, std::make_pair(caller.id, caller.address));
-    return std::nullopt;
+    return std::make_unique<WatchFeed>(
+        *this, service.empty() || service == game_service_ ? service : kUnknownService);
 }
 
 void HealthService::Detach(LatestStream* stream) {
@@ -127,21 +160,6 @@ void HealthService::Detach(LatestStream* stream) {
         per_address_.erase(count);
     }
     watches_.erase(found);
-}
-
-std::optional<grpc::ByteBuffer> HealthService::Newer(const std::string& key,
-                                                     std::uint64_t& sequence) const {
-    std::uint64_t version = 0;
-    HealthCheckResponse response;
-    response.set_status(StatusOf(key, version));
-    if (version == sequence) {
-        return std::nullopt;
-    }
-    sequence = version;
-    grpc::ByteBuffer bytes;
-    bool own_buffer = false;
-    grpc::SerializationTraits<HealthCheckResponse>::Serialize(response, &bytes, &own_buffer);
-    return bytes;
 }
 
 }  // namespace velorin::server

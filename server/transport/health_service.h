@@ -51,13 +51,12 @@ class HealthService final : public HealthServiceBase, public StreamSource {
     void Close(const grpc::Status& status);
 
     // Past a bound a watch is refused with RESOURCE_EXHAUSTED.
-    std::optional<grpc::Status> Attach(LatestStream* stream, const Caller& caller,
-                                       grpc::ByteBuffer& request, std::string& key) override;
+    Attached Attach(LatestStream* stream, const Caller& caller, grpc::ByteBuffer* request) override;
     void Detach(LatestStream* stream) override;
-    std::optional<grpc::ByteBuffer> Newer(const std::string& key,
-                                          std::uint64_t& sequence) const override;
 
   private:
+    class WatchFeed;
+
     grpc::Status Answer(const Caller& caller, const grpc::health::v1::HealthCheckRequest& request,
                         grpc::health::v1::HealthCheckResponse& response);
     // The service's status and the version it has.

@@ -7,8 +7,13 @@ void LatestStream::Await(const StreamMethod& method, const CallQueues& queues,
     auto* stream = new LatestStream(method, queues, queue);
     // Tells when the client goes even while no write is in flight.
     stream->context_.AsyncNotifyWhenDone(stream->over_tag_.Hand());
-    method.ask(&stream->context_, &stream->request_, &stream->writer_, queue,
-               stream->arrived_.Hand());
+    if (stream->TwoWay()) {
+        method.ask_two_way(&stream->context_, &stream->reader_writer_, queue,
+                           stream->arrived_.Hand());
+    } else {
+        method.ask(&stream->context_, &stream->request_, &stream->writer_, queue,
+                   stream->arrived_.Hand());
+    }
 }
 
 LatestStream::LatestStream(const StreamMethod& method, const CallQueues& queues,
@@ -17,7 +22,8 @@ LatestStream::LatestStream(const StreamMethod& method, const CallQueues& queues,
       source_(*method.source),
       queues_(queues),
       queue_(queue),
-      writer_(&context_) {}
+      writer_(&context_),
+      reader_writer_(&context_) {}
 
 void LatestStream::Arrived(bool ok) {
     if (!ok) {
@@ -33,18 +39,55 @@ void LatestStream::Arrived(bool ok) {
     }
     Await(method_, queues_, queue_);
     const Caller caller = method_.callers->Identify(context_.peer(), method_.playing);
-    const auto refusal = source_.Attach(this, caller, request_, key_);
-    // The request is read: the stream keeps no more of it than its key.
+    StreamSource::Attached attached = source_.Attach(this, caller, TwoWay() ? nullptr : &request_);
+    // The request is read: the stream keeps no more of it than its feed does.
     request_.Clear();
-    if (refusal) {
+    if (auto* refusal = std::get_if<grpc::Status>(&attached)) {
         End(*refusal);
         return;
     }
     {
         std::lock_guard<std::mutex> lock(mutex_);
+        feed_ = std::move(std::get<std::unique_ptr<StreamFeed>>(attached));
         attached_ = true;
     }
     Pump();
+    if (TwoWay()) {
+        ReadNext();
+    }
+}
+
+void LatestStream::ReadNext() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (over_ || finish_started_ || reading_ || !queues_.Open()) {
+            return;
+        }
+        reading_ = true;
+    }
+    reader_writer_.Read(&heard_, read_.Hand());
+}
+
+void LatestStream::Read(bool ok) {
+    if (ok) {
+        // Only this thread touches the feed's reading side.
+        const std::optional<grpc::Status> end = feed_->Heard(heard_);
+        heard_.Clear();
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            reading_ = false;
+        }
+        if (end) {
+            End(*end);
+        } else {
+            ReadNext();
+        }
+    } else {
+        // The client writes no more, or the call is over.
+        std::lock_guard<std::mutex> lock(mutex_);
+        reading_ = false;
+    }
+    DeleteIfIdle();
 }
 
 bool LatestStream::Pin() {
@@ -126,8 +169,8 @@ void LatestStream::Pump() {
         // Once the end is asked for, the newest message the client has not had
         // still goes first (a watch hears NOT_SERVING before it ends), but no
         // more than that one, and none after a failed write.
-        if (!end_status_ || (attached_ && !write_failed_ && !last_sent_)) {
-            next = source_.Newer(key_, sent_sequence_);
+        if (attached_ && (!end_status_ || (!write_failed_ && !last_sent_))) {
+            next = feed_->Newer();
             last_sent_ = end_status_.has_value();
         }
         if (next) {
@@ -143,11 +186,17 @@ void LatestStream::Pump() {
     // No lock of ours is held while gRPC works;
     // writing_ keeps every other Pump away from message_, and the stream is not
     // deleted while an operation is in flight.
-    if (finish) {
+    if (finish && TwoWay()) {
+        reader_writer_.Finish(*finish, finished_.Hand());
+    } else if (finish) {
         writer_.Finish(*finish, finished_.Hand());
     } else {
         message_ = std::move(*next);
-        writer_.Write(message_, written_.Hand());
+        if (TwoWay()) {
+            reader_writer_.Write(message_, written_.Hand());
+        } else {
+            writer_.Write(message_, written_.Hand());
+        }
     }
 }
 
@@ -155,7 +204,7 @@ void LatestStream::DeleteIfIdle() {
     bool attached = false;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (!over_ || writing_ || finishing_ || pins_ > 0 || leaving_) {
+        if (!over_ || writing_ || reading_ || finishing_ || pins_ > 0 || leaving_) {
             return;
         }
         leaving_ = true;
