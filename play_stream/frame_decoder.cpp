@@ -41,6 +41,9 @@ void Add(OwnMotion& own, const proto::Own& change) {
     if (change.has_cooldown_duration()) {
         own.cooldown_duration = change.cooldown_duration();
     }
+    if (change.has_mass()) {
+        own.mass = change.mass();
+    }
 }
 
 void SetVector(const std::int64_t (&quanta)[3], double quantum, proto::Vector3& out) {
@@ -133,6 +136,7 @@ void FrameDecoder::FillCharacter(const Known& known, proto::Character& character
     physic.set_radius(Restore(known.motion.radius, kRadiusQuantum));
     character.set_status_enum(known.motion.status);
     if (known.own_known) {
+        physic.set_mass(known.own.mass);
         SetVector(known.own.normal, kNormalQuantum, *character.mutable_normal());
         SetVector(known.own.g_force, kForceQuantum, *character.mutable_g_force());
         proto::SpecialEffectParameter& boost = *character.mutable_special_effect_boost();

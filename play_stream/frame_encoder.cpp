@@ -83,6 +83,10 @@ bool WriteOwn(const OwnMotion& before, const OwnMotion& now, bool entering, prot
         out.set_cooldown_duration(now.cooldown_duration);
         changed = true;
     }
+    if (entering || now.mass != before.mass) {
+        out.set_mass(now.mass);
+        changed = true;
+    }
     return changed;
 }
 

@@ -8,8 +8,9 @@
 // changes: a position is off by at most half of 1/256 of a unit (0.002; a
 // pixel of the closest view covers about 0.01), a velocity by 0.002 units a
 // second (0.00007 units over the 33 ms a snapshot is drawn), a mass or radius
-// by 0.0005, a direction by a hundred-thousandth. Changes are sent against
-// the numbers last sent, so the error never grows.
+// by 0.0005 (the own characters' masses go exact, as their client judges death
+// and victory by them), a direction by a hundred-thousandth. Changes are sent
+// against the numbers last sent, so the error never grows.
 namespace velorin::play {
 
 inline constexpr double kPositionQuantum = 1.0 / 256;

@@ -49,6 +49,7 @@ TickThing ThingOfCharacter(const proto::Character& character, std::uint64_t iden
     thing.own.boost_counter = Quantise(boost.counter(), kCounterQuantum);
     thing.own.effect_duration = boost.effect_duration();
     thing.own.cooldown_duration = boost.cooldown_duration();
+    thing.own.mass = physic.mass();
     return thing;
 }
 

@@ -24,6 +24,8 @@ struct OwnMotion {
     std::int64_t boost_counter = 0;
     double effect_duration = 0.0;
     double cooldown_duration = 0.0;
+    // Exact: the client judges death and victory by it.
+    double mass = 0.0;
 };
 
 // A thing of one tick's world, as the frames of every stream that sees it

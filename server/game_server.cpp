@@ -86,6 +86,7 @@ GameServer::GameServer(WorldFile world, GameServerOptions options,
            static_cast<std::size_t>(world.rules().max_streams_per_address())),
       service_(world_, hub_, connections_, clock_,
                [this](const Caller& caller) { CutOff(caller); }),
+      play_(world_, hub_, connections_, clock_, LimitsOf(world.rules()).calls_per_second),
       health_(proto::VelorinService::service_full_name(), WatchLimitsOf(world.rules()),
               connections_, [this](const Caller& caller) { CutOff(caller); }),
       listener_(options.address, connections_,
@@ -97,6 +98,7 @@ GameServer::GameServer(WorldFile world, GameServerOptions options,
         grpc::ServerBuilder::experimental_type::ExternalConnectionType::FROM_FD,
         options.credentials ? options.credentials : grpc::InsecureServerCredentials());
     builder.RegisterService(&service_);
+    builder.RegisterService(&play_);
     builder.RegisterService(&health_);
     builder.SetMaxReceiveMessageSize(kMaxRequestBytes);
     grpc::ResourceQuota quota("velorin-server");
@@ -122,6 +124,7 @@ GameServer::GameServer(WorldFile world, GameServerOptions options,
         throw std::runtime_error(fmt::format("could not serve on {}", options.address));
     }
     service_.Serve(*queues_);
+    play_.Serve(*queues_);
     health_.Serve(*queues_);
     queues_->Start();
     health_.SetServing(true);

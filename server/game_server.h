@@ -14,6 +14,7 @@
 #include <spdlog/logger.h>
 
 #include "server/game_service.h"
+#include "server/play_service.h"
 #include "server/snapshot_hub.h"
 #include "server/transport/call_queues.h"
 #include "server/transport/connection_listener.h"
@@ -39,7 +40,8 @@ struct GameServerOptions {
 };
 
 // A running game server: the world, the gRPC service on its address with the
-// standard health service (grpc.health.v1.Health: SERVING while the world
+// play stream's service beside it (PlayService) and the standard health
+// service (grpc.health.v1.Health: SERVING while the world
 // runs, NOT_SERVING once it stops) and, unless told otherwise, the thread that
 // advances the world rules.tick_rate times a second, building one snapshot per
 // tick that every update stream shares.
@@ -92,6 +94,7 @@ class GameServer {
     SharedWorld world_;
     SnapshotHub hub_;
     GameService service_;
+    PlayService play_;
     HealthService health_;
     ConnectionListener listener_;
     // Before the server: gRPC is done with the queues only once the server is.

@@ -12,6 +12,7 @@
 
 #include "engine/file.h"
 #include "engine/logger.h"
+#include "play_stream/frame_decoder.h"
 #include "rules/vector_math.h"
 
 namespace velorin {
@@ -94,6 +95,7 @@ VelorinClient::VelorinClient(const std::string& server, const proto::ClientParam
     auto channel = grpc::CreateCustomChannel(
         server_address_, MakeCredentials(parameter_.is_ssl_enable()), arguments);
     stub_ = proto::VelorinService::NewStub(channel);
+    play_stub_ = proto::VelorinPlay::NewStub(channel);
     update_task_ = std::async(std::launch::async, [this] { UpdateLoop(); });
 }
 
@@ -177,16 +179,35 @@ std::function<std::int32_t()> VelorinClient::DetachedPing(std::int32_t value) {
 
 bool VelorinClient::CreateCharacter(const std::string& name, const proto::Vector3& color,
                                     grpc::StatusCode* code) {
-    OpenCall call(*this);
-    call.Context()->set_deadline(std::chrono::system_clock::now() + kCallDeadline);
     proto::CreateCharacterRequest request;
     request.set_name(name);
     *request.mutable_color() = color;
+    const auto deadline = std::chrono::steady_clock::now() + kCallDeadline;
     {
-        std::lock_guard<std::mutex> lock(client_mutex_);
+        std::unique_lock<std::mutex> lock(client_mutex_);
         world_.Clear();
         character_name_.clear();
+        // The first answer of the server tells which protocol it speaks.
+        client_changed_.wait_until(lock, deadline,
+                                   [this] { return protocol_ != Protocol::kDeciding; });
+        if (protocol_ != Protocol::kVelorinService) {
+            const Protocol protocol = protocol_;
+            lock.unlock();
+            if (protocol == Protocol::kPlayStream) {
+                return CreateOnPlayStream(request, deadline, code);
+            }
+            if (code != nullptr) {
+                *code = protocol == Protocol::kEnded ? grpc::StatusCode::UNAVAILABLE
+                                                     : grpc::StatusCode::DEADLINE_EXCEEDED;
+            }
+            logger_->GetLogger()->warn("Create character failed: {}", protocol == Protocol::kEnded
+                                                                          ? "the play stream ended"
+                                                                          : "Deadline Exceeded");
+            return false;
+        }
     }
+    OpenCall call(*this);
+    call.Context()->set_deadline(std::chrono::system_clock::now() + kCallDeadline);
     proto::CreateCharacterResponse response;
     const grpc::Status status = stub_->CreateCharacter(call.Context(), request, &response);
     if (code != nullptr) *code = status.error_code();
@@ -202,7 +223,76 @@ bool VelorinClient::CreateCharacter(const std::string& name, const proto::Vector
     return true;
 }
 
+bool VelorinClient::CreateOnPlayStream(const proto::CreateCharacterRequest& request,
+                                       std::chrono::steady_clock::time_point deadline,
+                                       grpc::StatusCode* code) {
+    std::unique_lock<std::mutex> lock(client_mutex_);
+    pending_create_ = request;
+    pending_create_sent_ = false;
+    create_answer_.reset();
+    lock.unlock();
+    {
+        // Up at once, not with the next frame's report: a frame answers it.
+        // Whoever claims the request under the client lock sends it, once.
+        std::lock_guard<std::mutex> writing(play_write_mutex_);
+        bool claimed = false;
+        {
+            std::lock_guard<std::mutex> client(client_mutex_);
+            claimed = play_stream_ != nullptr && !pending_create_sent_;
+            pending_create_sent_ = pending_create_sent_ || claimed;
+        }
+        if (claimed) {
+            proto::PlayUp up;
+            *up.mutable_create() = request;
+            play_stream_->Write(up);
+        }
+    }
+    lock.lock();
+    const bool answered = client_changed_.wait_until(lock, deadline, [this] {
+        return create_answer_.has_value() || protocol_ == Protocol::kEnded;
+    });
+    pending_create_.reset();
+    if (!answered || !create_answer_) {
+        if (code != nullptr) {
+            *code = answered ? grpc::StatusCode::UNAVAILABLE : grpc::StatusCode::DEADLINE_EXCEEDED;
+        }
+        logger_->GetLogger()->warn("Create character failed: {}",
+                                   answered ? "the play stream ended" : "Deadline Exceeded");
+        return false;
+    }
+    const proto::Created answer = *create_answer_;
+    create_answer_.reset();
+    lock.unlock();
+    if (code != nullptr) *code = static_cast<grpc::StatusCode>(answer.code());
+    if (answer.code() != grpc::StatusCode::OK) {
+        logger_->GetLogger()->warn("Create character failed: {}", answer.message());
+        return false;
+    }
+    logger_->GetLogger()->info("Create character: {}", answer.name());
+    return true;
+}
+
+proto::ReportInGameRequest VelorinClient::TakeReport() {
+    const proto::Character own = world_.GetCharacter(character_name_);
+    report_request_.set_name(character_name_);
+    *report_request_.mutable_physic() = own.physic();
+    report_request_.set_status_enum(
+        own.status_enum() == proto::STATUS_LOADING ? proto::STATUS_JUMPING : own.status_enum());
+    *report_request_.mutable_special_effect_boost() = own.special_effect_boost();
+    proto::ReportInGameRequest request = report_request_;
+    // Sent once, whatever the answer; a hit set during the call goes with the
+    // next report.
+    report_request_.set_potential_hit("");
+    return request;
+}
+
 void VelorinClient::ReportInGame() {
+    {
+        std::lock_guard<std::mutex> lock(client_mutex_);
+        if (protocol_ == Protocol::kPlayStream) {
+            return;  // every frame's report carries it
+        }
+    }
     OpenCall call(*this);
     proto::ReportInGameRequest request;
     {
@@ -210,16 +300,7 @@ void VelorinClient::ReportInGame() {
         // a server that never answers must not hold the play state's frame,
         // which asks for the character's name and sets hits every frame.
         std::lock_guard<std::mutex> lock(client_mutex_);
-        const proto::Character own = world_.GetCharacter(character_name_);
-        report_request_.set_name(character_name_);
-        *report_request_.mutable_physic() = own.physic();
-        report_request_.set_status_enum(
-            own.status_enum() == proto::STATUS_LOADING ? proto::STATUS_JUMPING : own.status_enum());
-        *report_request_.mutable_special_effect_boost() = own.special_effect_boost();
-        request = report_request_;
-        // Sent once, whatever the answer; a hit set during the call goes with
-        // the next report.
-        report_request_.set_potential_hit("");
+        request = TakeReport();
     }
     proto::ReportInGameResponse response;
     call.Context()->set_deadline(std::chrono::system_clock::now() + kCallDeadline);
@@ -227,6 +308,25 @@ void VelorinClient::ReportInGame() {
     if (!status.ok()) {
         logger_->GetLogger()->warn("ReportInGame failed: {}.", status.error_message());
     }
+}
+
+bool VelorinClient::OnPlayStream() const {
+    std::lock_guard<std::mutex> lock(client_mutex_);
+    return protocol_ == Protocol::kPlayStream;
+}
+
+void VelorinClient::SetSnapshotObserver(
+    std::function<void(const proto::UpdateResponse&)> observer) {
+    std::lock_guard<std::mutex> lock(client_mutex_);
+    snapshot_observer_ = std::move(observer);
+}
+
+void VelorinClient::SetProtocol(Protocol protocol) {
+    {
+        std::lock_guard<std::mutex> lock(client_mutex_);
+        protocol_ = protocol;
+    }
+    client_changed_.notify_all();
 }
 
 void VelorinClient::SetPotentialHit(const std::string& name) {
@@ -240,6 +340,104 @@ void VelorinClient::ForgetCharacter(const std::string& name) {
 }
 
 void VelorinClient::UpdateLoop() {
+    if (!parameter_.velorin_service_only() && PlayStreamLoop()) {
+        SetProtocol(Protocol::kEnded);
+        return;
+    }
+    // VelorinService's calls may still be answered when its stream has ended.
+    VelorinServiceLoop();
+}
+
+bool VelorinClient::PlayStreamLoop() {
+    OpenCall call(*this);
+    const auto stream = play_stub_->Play(call.Context());
+    {
+        std::lock_guard<std::mutex> writing(play_write_mutex_);
+        play_stream_ = stream.get();
+    }
+    // No write after the stream is finished.
+    const auto finish = [&] {
+        {
+            std::lock_guard<std::mutex> writing(play_write_mutex_);
+            play_stream_ = nullptr;
+        }
+        return stream->Finish();
+    };
+    proto::PlayDown frame;
+    proto::UpdateResponse snapshot;
+    play::FrameDecoder decoder;
+    std::function<void(const proto::UpdateResponse&)> observer;
+    bool first = true;
+    while (true) {
+        if (!stream->Read(&frame)) {
+            const grpc::Status status = finish();
+            if (first && status.error_code() == grpc::StatusCode::UNIMPLEMENTED) {
+                logger_->GetLogger()->info("The server has no play stream: {}",
+                                           status.error_message());
+                return false;
+            }
+            end_ = true;
+            if (!status.ok()) {
+                logger_->GetLogger()->warn("Play stream failed: {}", status.error_message());
+            }
+            return true;
+        }
+        if (first) {
+            logger_->GetLogger()->info("Playing on the play stream");
+            SetProtocol(Protocol::kPlayStream);
+            first = false;
+        }
+        if (const auto broken = decoder.Apply(frame)) {
+            logger_->GetLogger()->error("Play stream failed: the server's frame {}", *broken);
+            end_ = true;
+            call.Context()->TryCancel();
+            finish();
+            return true;
+        }
+        decoder.Fill(snapshot);
+        proto::PlayUp up;
+        up.set_applied_frame(decoder.LastFrame());
+        {
+            std::lock_guard<std::mutex> lock(client_mutex_);
+            if (frame.has_created() && pending_create_ &&
+                frame.created().name() == pending_create_->name()) {
+                create_answer_ = frame.created();
+                pending_create_.reset();
+                if (frame.created().code() == grpc::StatusCode::OK) {
+                    character_name_ = frame.created().name();
+                }
+            }
+            observer = snapshot_observer_;
+        }
+        client_changed_.notify_all();
+        if (observer) {
+            observer(snapshot);
+        }
+        IngestSnapshot(snapshot);
+        {
+            std::lock_guard<std::mutex> lock(client_mutex_);
+            if (pending_create_ && !pending_create_sent_) {
+                *up.mutable_create() = *pending_create_;
+                pending_create_sent_ = true;
+            }
+            *up.mutable_report() = TakeReport();
+        }
+        {
+            // A failed write means the stream is over: the next read says how.
+            std::lock_guard<std::mutex> writing(play_write_mutex_);
+            stream->Write(up);
+        }
+        if (end_) {
+            logger_->GetLogger()->warn("Force exiting...");
+            call.Context()->TryCancel();
+            finish();
+            return true;
+        }
+    }
+}
+
+void VelorinClient::VelorinServiceLoop() {
+    SetProtocol(Protocol::kVelorinService);
     OpenCall call(*this);
     proto::UpdateRequest request;
     request.set_name(server_address_);
@@ -253,6 +451,14 @@ void VelorinClient::UpdateLoop() {
                 logger_->GetLogger()->warn("Update stream failed: {}", status.error_message());
             }
             return;
+        }
+        std::function<void(const proto::UpdateResponse&)> observer;
+        {
+            std::lock_guard<std::mutex> lock(client_mutex_);
+            observer = snapshot_observer_;
+        }
+        if (observer) {
+            observer(response);
         }
         IngestSnapshot(response);
         ReportInGame();

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <shared_mutex>
 #include <string>
@@ -18,6 +19,7 @@
 
 #include "client/network/world_simulator.h"
 #include "proto/client_parameter.pb.h"
+#include "proto/velorin_play.grpc.pb.h"
 #include "proto/velorin_service.grpc.pb.h"
 
 namespace vessa {
@@ -30,6 +32,13 @@ namespace velorin {
 // starts a task that reads the server's snapshots into the embedded world and
 // reports the own character after each; the other calls are made on demand.
 // Network calls never throw: failures are logged and returned as values.
+//
+// The task plays on the server's play stream (VelorinPlay: the world comes as
+// the changes since the last frame, turned back into whole snapshots here, and
+// reports and requests for characters go up the same stream) unless the
+// server does not offer it (UNIMPLEMENTED) or the parameters ask for
+// VelorinService alone; then on VelorinService's Update stream, with a
+// ReportInGame call after each snapshot.
 //
 // Locks: the client lock, then the world lock, never the other way round.
 class VelorinClient {
@@ -71,11 +80,20 @@ class VelorinClient {
     std::function<std::int32_t()> DetachedPing(std::int32_t value);
     // True when the server accepted the call; the client then plays that character.
     // On failure, code (when given) tells why: the server refused the character,
-    // or did not answer within kCallDeadline.
+    // or did not answer within kCallDeadline. On the play stream the request
+    // goes up with the next report and a frame brings the answer.
     bool CreateCharacter(const std::string& name, const proto::Vector3& color,
                          grpc::StatusCode* code = nullptr);
-    // Sends the own character as the world holds it, with the pending potential hit.
+    // Sends the own character as the world holds it, with the pending potential
+    // hit (on the play stream: with the next frame's report, as every frame
+    // has one).
     void ReportInGame();
+    // Whether the client plays on the play stream: false on VelorinService,
+    // and before the server's first answer.
+    bool OnPlayStream() const;
+    // Called with each snapshot as the client holds it, before the world takes
+    // it (from the update task).
+    void SetSnapshotObserver(std::function<void(const proto::UpdateResponse&)> observer);
     // The name the next report gives as touched.
     void SetPotentialHit(const std::string& name);
     // The next snapshot's copy of that character is taken whole.
@@ -93,8 +111,20 @@ class VelorinClient {
         std::shared_mutex mutex;
         VelorinClient* client;
     };
+    // How the update task plays.
+    enum class Protocol { kDeciding, kPlayStream, kVelorinService, kEnded };
 
     void UpdateLoop();
+    // Plays on the play stream until it ends; false, having done nothing, when
+    // the server does not offer it.
+    bool PlayStreamLoop();
+    void VelorinServiceLoop();
+    void SetProtocol(Protocol protocol);
+    // The report of the own character as the world holds it, with the pending
+    // potential hit (which it takes). The client lock is held.
+    proto::ReportInGameRequest TakeReport();
+    bool CreateOnPlayStream(const proto::CreateCharacterRequest& request,
+                            std::chrono::steady_clock::time_point deadline, grpc::StatusCode* code);
     // Turns an incoming character seen before into the one to store: the own
     // character keeps its local simulation. The client lock is held.
     void MergeOwnCharacter(proto::Character& incoming);
@@ -116,6 +146,19 @@ class VelorinClient {
     std::set<grpc::ClientContext*> open_calls_;
     bool closing_ = false;
     std::shared_ptr<PingGate> ping_gate_;
+    std::unique_ptr<proto::VelorinPlay::Stub> play_stub_;
+    // The play stream while the update task reads it; every write to it
+    // holds the lock, as gRPC allows one write at a time.
+    std::mutex play_write_mutex_;
+    grpc::ClientReaderWriter<proto::PlayUp, proto::PlayDown>* play_stream_ = nullptr;
+    // Under the client lock: the protocol, a create waiting to go up the play
+    // stream and its answer.
+    Protocol protocol_ = Protocol::kDeciding;
+    std::optional<proto::CreateCharacterRequest> pending_create_;
+    bool pending_create_sent_ = false;
+    std::optional<proto::Created> create_answer_;
+    std::condition_variable client_changed_;
+    std::function<void(const proto::UpdateResponse&)> snapshot_observer_;
     std::future<void> update_task_;
     std::atomic<bool> end_{false};
 };

@@ -80,6 +80,8 @@ void LatestStream::Read(bool ok) {
         if (end) {
             End(*end);
         } else {
+            // What the client said may have an answer (a frame) at once.
+            Pump();
             ReadNext();
         }
     } else {

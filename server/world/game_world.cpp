@@ -86,7 +86,12 @@ proto::Vector3 GameWorld::RandomPointAboveEarth(double height) {
     return earth_.physic().position() + Normalize(direction) * (earth_.physic().radius() + height);
 }
 
+std::uint64_t GameWorld::NewIdentity(Kind kind) {
+    return static_cast<std::uint64_t>(kind) << 56 | ++next_serial_;
+}
+
 void GameWorld::PlaceFood(Food& food) {
+    food.identity = NewIdentity(Kind::kFood);
     std::uniform_real_distribution<double> lift(0.0, file_.food().max_height());
     proto::Physic& physic = *food.element.mutable_physic();
     *physic.mutable_position() = RandomPointAboveEarth(physic.radius() + lift(random_));
@@ -102,6 +107,12 @@ bool GameWorld::IsElementName(const std::string& name) const {
 grpc::Status GameWorld::CreateCharacter(const proto::CreateCharacterRequest& request,
                                         const std::string& owner, double now,
                                         const std::string& address) {
+    return CreateCharacter(request, CharacterOwner{owner, owner, address}, now);
+}
+
+grpc::Status GameWorld::CreateCharacter(const proto::CreateCharacterRequest& request,
+                                        const CharacterOwner& owner, double now) {
+    const std::string& address = owner.address;
     if (!taking_characters_) {
         return {grpc::StatusCode::UNAVAILABLE, "the server is stopping"};
     }
@@ -127,7 +138,7 @@ grpc::Status GameWorld::CreateCharacter(const proto::CreateCharacterRequest& req
     std::int64_t from_address = 0;
     for (const auto& [other_name, other] : players_) {
         if (other_name != name) {
-            owned += other.owner == owner;
+            owned += other.connection == owner.connection;
             from_address += !address.empty() && other.address == address;
         }
     }
@@ -141,7 +152,8 @@ grpc::Status GameWorld::CreateCharacter(const proto::CreateCharacterRequest& req
     }
     const proto::PlayerParameter& rules = GetPlayerParameter();
     Player player;
-    player.owner = owner;
+    player.owner = owner.key;
+    player.connection = owner.connection;
     player.address = address;
     player.last_report = now;
     proto::Character& character = player.character;
@@ -160,9 +172,10 @@ grpc::Status GameWorld::CreateCharacter(const proto::CreateCharacterRequest& req
     boost.set_counter(0.0);
     player.anchor = character.physic().position();
     player.allowance = MotionAllowance::Fresh(file_.rules(), now);
+    player.identity = NewIdentity(Kind::kCharacter);
     players_.insert_or_assign(name, std::move(player));
     ++statistics_.joins;
-    Log(fmt::format("join: {} from {}", name, owner));
+    Log(fmt::format("join: {} from {}", name, owner.key));
     return grpc::Status::OK;
 }
 
@@ -375,14 +388,14 @@ void GameWorld::StopTakingCharacters() {
 void GameWorld::FillTick(TickSnapshot& tick) const {
     for (const Food& food : food_) {
         if (food.present) {
-            tick.AddFood(food.element);
+            tick.AddFood(food.element, food.identity);
         }
     }
-    for (const auto& ground : ground_) {
-        tick.AddGround(ground);
+    for (std::size_t i = 0; i < ground_.size(); ++i) {
+        tick.AddGround(ground_[i], static_cast<std::uint64_t>(Kind::kGround) << 56 | i);
     }
     for (const auto& [name, player] : players_) {
-        tick.AddCharacter(player.character, player.owner);
+        tick.AddCharacter(player.character, player.owner, player.identity);
     }
 }
 

@@ -19,6 +19,16 @@ namespace velorin::server {
 
 class TickSnapshot;
 
+// Who a character belongs to: the key that alone may report it and whose view
+// centres on it (its connection, or a play stream of the connection), and the
+// connection and the address whose shares it counts against (none when
+// empty).
+struct CharacterOwner {
+    std::string key;
+    std::string connection;
+    std::string address;
+};
+
 // A line for the server's log about something that happened in the world.
 struct WorldLogLine {
     spdlog::level::level_enum level = spdlog::level::info;
@@ -85,6 +95,9 @@ class GameWorld {
     // where the connection comes from, whose share it counts against (none when
     // empty).
     grpc::Status CreateCharacter(const proto::CreateCharacterRequest& request,
+                                 const CharacterOwner& owner, double now);
+    // The same for a character that belongs to its connection.
+    grpc::Status CreateCharacter(const proto::CreateCharacterRequest& request,
                                  const std::string& owner, double now,
                                  const std::string& address = {});
     // OK when the report was taken or ignored (no name yet, a dead character, an
@@ -114,6 +127,7 @@ class GameWorld {
     struct Player {
         proto::Character character;
         std::string owner;
+        std::string connection;
         std::string address;
         Life life = Life::kAlive;
         double ended_at = 0.0;
@@ -124,6 +138,8 @@ class GameWorld {
         MotionAllowance allowance;
         // Sent as STATUS_LOADING until a report is accepted.
         bool loading = true;
+        // This character's, never another's (TickSnapshot's identities).
+        std::uint64_t identity = 0;
         double growth_to_come = 0.0;
     };
 
@@ -131,7 +147,13 @@ class GameWorld {
         proto::Element element;
         bool present = true;
         double respawn_at = 0.0;
+        // This placement's: an element placed again is another thing.
+        std::uint64_t identity = 0;
     };
+
+    // A new identity of a kind (TickSnapshot's): kinds never share one.
+    enum class Kind : std::uint64_t { kGround = 1, kFood = 2, kCharacter = 3 };
+    std::uint64_t NewIdentity(Kind kind);
 
     double RadiusOf(double mass) const;
     proto::Vector3 RandomPointAboveEarth(double height);
@@ -158,6 +180,7 @@ class GameWorld {
     bool taking_characters_ = true;
     std::vector<WorldLogLine> log_;
     std::uint64_t log_dropped_ = 0;
+    std::uint64_t next_serial_ = 0;
 };
 
 }  // namespace velorin::server

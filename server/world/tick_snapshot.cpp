@@ -67,8 +67,9 @@ TickSnapshot::Piece TickSnapshot::Append(int field, const google::protobuf::Mess
     return piece;
 }
 
-void TickSnapshot::AddFood(const proto::Element& food) {
+void TickSnapshot::AddFood(const proto::Element& food, std::uint64_t identity) {
     Food entry;
+    entry.thing = play::ThingOfElement(food, identity);
     // Clients read an element's position and radius, and the mass only of the
     // ground (its gravity).
     proto::Element sent = food;
@@ -78,12 +79,15 @@ void TickSnapshot::AddFood(const proto::Element& food) {
     food_.push_back(entry);
 }
 
-void TickSnapshot::AddGround(const proto::Element& ground) {
+void TickSnapshot::AddGround(const proto::Element& ground, std::uint64_t identity) {
     ground_.push_back(Append(kElementsField, ground));
+    ground_things_.push_back(play::ThingOfElement(ground, identity));
 }
 
-void TickSnapshot::AddCharacter(const proto::Character& character, const std::string& owner) {
+void TickSnapshot::AddCharacter(const proto::Character& character, const std::string& owner,
+                                std::uint64_t identity) {
     Character entry;
+    entry.thing = play::ThingOfCharacter(character, identity);
     entry.full = Append(kCharactersField, character);
     proto::Character lean;
     lean.set_name(character.name());
@@ -132,7 +136,9 @@ void TickSnapshot::Finish() {
     Selection whole;
     whole.whole_world = true;
     for (std::uint32_t i = 0; i < food_.size(); ++i) whole.food.push_back(i);
-    for (std::uint32_t i = 0; i < characters_.size(); ++i) whole.characters.push_back({i, true});
+    for (std::uint32_t i = 0; i < characters_.size(); ++i) {
+        whole.characters.push_back({i, true, false});
+    }
     whole_world_ = Join(whole);
 }
 
@@ -144,45 +150,54 @@ TickSnapshot::Selection TickSnapshot::Select(const std::string& connection) cons
         selection.whole_world = true;
         for (std::uint32_t i = 0; i < food_.size(); ++i) selection.food.push_back(i);
         for (std::uint32_t i = 0; i < characters_.size(); ++i) {
-            selection.characters.push_back({i, true});
+            selection.characters.push_back({i, true, false});
         }
         return selection;
     }
     selection.player_rank = viewer->rank;
-    // The food within a cap, with how near it is to the nearest of the
-    // viewer's characters (the cosine; not a number counts as nearest).
-    std::vector<std::pair<double, std::uint32_t>> near;
     for (std::uint32_t i = 0; i < food_.size(); ++i) {
-        double nearest = -2.0;
-        bool within = false;
         for (const ViewCap& cap : viewer->caps) {
-            const double cosine = cap.Cosine(food_[i].direction);
-            within |= Within(cap, food_[i].direction, cap.food_cosine);
-            nearest = std::isnan(cosine) ? 2.0 : std::max(nearest, cosine);
+            if (Within(cap, food_[i].direction, cap.food_cosine)) {
+                selection.food.push_back(i);
+                break;
+            }
         }
-        if (within) near.emplace_back(nearest, i);
     }
-    if (near.size() > kMostFood) {
-        std::nth_element(near.begin(), near.begin() + kMostFood, near.end(),
-                         [](const auto& a, const auto& b) { return a.first > b.first; });
-        near.resize(kMostFood);
-        std::sort(near.begin(), near.end(),
-                  [](const auto& a, const auto& b) { return a.second < b.second; });
-    }
-    for (const auto& [cosine, index] : near) selection.food.push_back(index);
     for (std::uint32_t i = 0; i < characters_.size(); ++i) {
         const Character& character = characters_[i];
         if (character.owner == owner->second) {
-            selection.characters.push_back({i, true});
+            selection.characters.push_back({i, true, false});
             continue;
         }
-        bool sent = character.leader;
+        bool within = false;
         for (const ViewCap& cap : viewer->caps) {
-            sent = sent || Within(cap, character.direction, cap.character_cosine);
+            within = within || Within(cap, character.direction, cap.character_cosine);
         }
-        if (sent) selection.characters.push_back({i, false});
+        if (within || character.leader) {
+            selection.characters.push_back({i, false, !within});
+        }
     }
     return selection;
+}
+
+void TickSnapshot::SelectPlay(const std::string& owner, std::vector<play::Seen>& seen,
+                              int& rank) const {
+    const Selection selection = Select(owner);
+    rank = selection.player_rank;
+    seen.clear();
+    seen.reserve(selection.food.size() + ground_things_.size() + selection.characters.size());
+    for (const std::uint32_t food : selection.food) {
+        seen.push_back({&food_[food].thing, play::Sight::kInView});
+    }
+    for (const play::TickThing& ground : ground_things_) {
+        seen.push_back({&ground, play::Sight::kInView});
+    }
+    for (const auto& character : selection.characters) {
+        seen.push_back({&characters_[character.index].thing, character.full ? play::Sight::kOwn
+                                                             : character.far
+                                                                 ? play::Sight::kFar
+                                                                 : play::Sight::kInView});
+    }
 }
 
 grpc::ByteBuffer TickSnapshot::Assemble(const std::string& connection) const {

@@ -8,6 +8,8 @@
 #include <grpcpp/support/byte_buffer.h>
 #include <grpcpp/support/slice.h>
 
+#include "play_stream/frame_encoder.h"
+#include "play_stream/tick_thing.h"
 #include "proto/velorin_service.pb.h"
 #include "server/world/view_cap.h"
 
@@ -21,13 +23,16 @@ namespace velorin::server {
 // rank.
 //
 // A stream whose connection has a living character gets every ground element;
-// the food within the food cap of one of its living characters (the nearest
-// kMostFood of them); the characters within the character cap; the ten heaviest
-// living characters; and its connection's own characters. Its own characters
+// the food within the food cap of one of its living characters; the
+// characters within the character cap; the ten heaviest living characters;
+// and its connection's own characters. Its own characters
 // are sent whole, the others without what only a character's own client reads
 // (g_force, normal, the boost). A stream whose connection has no living
 // character gets the whole world, every character whole, as one buffer that
 // all such streams share. Food goes without its mass, which no client reads.
+//
+// The same tick gives the play streams their view of it: every thing with its
+// identity and motion in quanta (play::TickThing), made once for all.
 //
 // Built by one thread (the Add calls, then Finish), then read by many.
 class TickSnapshot {
@@ -40,6 +45,8 @@ class TickSnapshot {
         struct Character {
             std::uint32_t index = 0;
             bool full = false;
+            // A leader outside the caps, sent for the leaderboard only.
+            bool far = false;
         };
         std::vector<Character> characters;
         int player_rank = 0;
@@ -50,11 +57,13 @@ class TickSnapshot {
 
     // In the order of the snapshot: food first, then the ground (clients name
     // the first element they touch, and the ground is always touched), and the
-    // characters in their own order. owner is the connection (gRPC peer) whose
-    // character it is.
-    void AddFood(const proto::Element& food);
-    void AddGround(const proto::Element& ground);
-    void AddCharacter(const proto::Character& character, const std::string& owner);
+    // characters in their own order. owner is who the character belongs to (a
+    // connection, or a play stream); identity is the same for as long as it
+    // is the same thing (play::TickThing).
+    void AddFood(const proto::Element& food, std::uint64_t identity);
+    void AddGround(const proto::Element& ground, std::uint64_t identity);
+    void AddCharacter(const proto::Character& character, const std::string& owner,
+                      std::uint64_t identity);
     // Ranks the living characters and makes the whole world's snapshot; no Add
     // after it.
     void Finish();
@@ -63,6 +72,11 @@ class TickSnapshot {
     // What the streams of connection get, and its bytes.
     Selection Select(const std::string& connection) const;
     grpc::ByteBuffer Assemble(const std::string& connection) const;
+    // What the play stream of owner sees, in the order of the snapshot: its own
+    // characters and, when it has none living, every character as its own,
+    // as the snapshot sends them whole.
+    void SelectPlay(const std::string& owner, std::vector<play::Seen>& seen, int& rank) const;
+    double Time() const { return time_; }
 
   private:
     // An entry's place in bytes_.
@@ -73,10 +87,12 @@ class TickSnapshot {
     struct Food {
         Piece piece;
         double direction[3];
+        play::TickThing thing;
     };
     struct Character {
         Piece full;
         Piece lean;
+        play::TickThing thing;
         double direction[3];
         // The caps around it, used while it lives.
         ViewCap cap;
@@ -101,6 +117,7 @@ class TickSnapshot {
     std::string bytes_;
     std::vector<Food> food_;
     std::vector<Piece> ground_;
+    std::vector<play::TickThing> ground_things_;
     std::vector<Character> characters_;
     // The characters' names, for ranking equal masses.
     std::vector<std::string> names_;

@@ -22,10 +22,6 @@ inline constexpr double kNearbyCosine = 0.7;
 inline constexpr double kLeadSeconds = 0.25;
 // The leaderboard's length: these heaviest living characters go to everyone.
 inline constexpr std::size_t kLeaders = 10;
-// Food elements one snapshot carries at most, the nearest first. The game's
-// world has about 26 in a cap; a world crowded with food still costs each
-// player about as much (the farthest of its food is left out).
-inline constexpr std::size_t kMostFood = 48;
 
 // The caps around one character: the cosines of the angles, seen from the
 // world's centre, within which food and characters are sent.

@@ -146,6 +146,7 @@ void ExpectWorld(const Scene& scene, const proto::UpdateResponse& world) {
         EXPECT_LE(Length(got.physic().position_dt() - expected.physic().position_dt()), 0.05);
         EXPECT_NEAR(got.physic().radius(), expected.physic().radius(), 0.001);
         if (seen.sight == Sight::kOwn) {
+            EXPECT_EQ(got.physic().mass(), expected.physic().mass());
             EXPECT_LE(Length(got.normal() - expected.normal()), 1e-4);
             EXPECT_LE(Length(got.g_force() - expected.g_force()), 0.01);
             EXPECT_EQ(got.special_effect_boost().special_state_enum(),
@@ -168,7 +169,9 @@ Scene Start() {
                       {2, Element("berry-0", proto::TYPE_GREEN, MakeVector3(0, 100.4, 0), 0.5, 1)},
                       {3, Element("berry-1", proto::TYPE_GREEN, MakeVector3(3, 100.2, 1), 0.5, 1)}};
     scene.characters = {
-        {100, Character("zoe", MakeVector3(0, 101, 0), MakeVector3(8, 0, 0), 10), Sight::kOwn},
+        // Just below a victory at 11: rounded, it would read as one.
+        {100, Character("zoe", MakeVector3(0, 101, 0), MakeVector3(8, 0, 0), 10.99995),
+         Sight::kOwn},
         {101, Character("amy", MakeVector3(5, 100.9, 2), MakeVector3(0, 0, -14), 12),
          Sight::kInView},
         {102, Character("max", MakeVector3(-80, 0, 60), MakeVector3(4, 0, 0), 60), Sight::kFar}};

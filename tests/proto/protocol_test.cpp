@@ -248,7 +248,8 @@ TEST(ProtocolTest, ClientParameterAndPageDescriptions) {
               "ClientParameter 5 overlay_title PageDescription\n"
               "ClientParameter 6 overlay_state PageDescription\n"
               "ClientParameter 7 overlay_play PageDescription\n"
-              "ClientParameter 8 dynamic_resolution DynamicResolution\n");
+              "ClientParameter 8 dynamic_resolution DynamicResolution\n"
+              "ClientParameter 9 velorin_service_only bool\n");
 }
 
 TEST(ProtocolTest, ClientAudio) {

@@ -157,26 +157,36 @@ class PathRecordingService final : public grpc::CallbackGenericService {
     std::set<std::string> paths_;
 };
 
+// The default generic service answers every call UNIMPLEMENTED: the client
+// tries the play stream, then plays on VelorinService; told to use it alone,
+// it never tries the play stream.
 TEST(VelorinClientPathTest, CallsReachTheServicesMethodPaths) {
-    PathRecordingService service;
-    grpc::ServerBuilder builder;
-    int port = 0;
-    builder.AddListeningPort("127.0.0.1:0", grpc::InsecureServerCredentials(), &port);
-    builder.RegisterCallbackGenericService(&service);
-    const auto server = builder.BuildAndStart();
-    ASSERT_NE(port, 0);
-    {
-        VelorinClient client("127.0.0.1:" + std::to_string(port), MakeParameter("", false));
-        ASSERT_TRUE(WaitUntil([&] { return !client.IsConnected(); }));  // Update refused
-        EXPECT_EQ(client.Ping(45323), 0);
-        EXPECT_FALSE(client.CreateCharacter("me", MakeVector3(1, 0, 0)));
-        client.ReportInGame();
+    const std::set<std::string> service_paths = {
+        "/proto.VelorinService/Update", "/proto.VelorinService/Ping",
+        "/proto.VelorinService/CreateCharacter", "/proto.VelorinService/ReportInGame"};
+    for (const bool service_only : {false, true}) {
+        PathRecordingService service;
+        grpc::ServerBuilder builder;
+        int port = 0;
+        builder.AddListeningPort("127.0.0.1:0", grpc::InsecureServerCredentials(), &port);
+        builder.RegisterCallbackGenericService(&service);
+        const auto server = builder.BuildAndStart();
+        ASSERT_NE(port, 0);
+        proto::ClientParameter parameter = MakeParameter("", false);
+        parameter.set_velorin_service_only(service_only);
+        {
+            VelorinClient client("127.0.0.1:" + std::to_string(port), parameter);
+            ASSERT_TRUE(WaitUntil([&] { return !client.IsConnected(); }));  // Update refused
+            EXPECT_FALSE(client.OnPlayStream());
+            EXPECT_EQ(client.Ping(45323), 0);
+            EXPECT_FALSE(client.CreateCharacter("me", MakeVector3(1, 0, 0)));
+            client.ReportInGame();
+        }
+        std::set<std::string> expected = service_paths;
+        if (!service_only) expected.insert("/proto.VelorinPlay/Play");
+        EXPECT_EQ(service.Paths(), expected) << "service only: " << service_only;
+        server->Shutdown();
     }
-    EXPECT_EQ(service.Paths(),
-              (std::set<std::string>{"/proto.VelorinService/Update", "/proto.VelorinService/Ping",
-                                     "/proto.VelorinService/CreateCharacter",
-                                     "/proto.VelorinService/ReportInGame"}));
-    server->Shutdown();
 }
 
 TEST(VelorinClientRefusedTest, EveryCallFailsWithoutThrowing) {
@@ -189,7 +199,8 @@ TEST(VelorinClientRefusedTest, EveryCallFailsWithoutThrowing) {
     EXPECT_NO_THROW(client.ReportInGame());
     EXPECT_TRUE(client.GetColorParameters().empty());
     EXPECT_EQ(client.GetServerTime(), 0);
-    EXPECT_TRUE(WaitUntil([&] { return log.StartingWith("Update stream failed: ").size() == 1; }));
+    // The play stream is the first the client tries.
+    EXPECT_TRUE(WaitUntil([&] { return log.StartingWith("Play stream failed: ").size() == 1; }));
     EXPECT_EQ(log.StartingWith("Ping failed: ").size(), 1u);
     EXPECT_EQ(log.StartingWith("Create character failed: ").size(), 1u);
     EXPECT_EQ(log.StartingWith("ReportInGame failed: ").size(), 1u);

@@ -19,6 +19,12 @@
 namespace velorin::server {
 namespace {
 
+// Identities the tick tells things apart by; never the same twice.
+std::uint64_t NextIdentity() {
+    static std::uint64_t next = 0;
+    return ++next;
+}
+
 // The world's fastest plausible speed: a client 5.25 units ahead of the
 // server's copy at 0.25 s, which at the viewer's distance of 101 from the
 // centre is a margin of 2.98 degrees around the client's caps (36.87 degrees
@@ -129,14 +135,16 @@ TEST_P(CapTest, SendsWhatTheClientShowsWithItsMargin) {
     const CapCase& c = GetParam();
     TickSnapshot tick(1, 10.0, kMaxSpeed);
     const proto::Vector3 where = At(c.degrees, kViewerDistance + 1.0);
-    if (c.kind == CapCase::kFood) tick.AddFood(Food("thing", where));
-    if (c.kind == CapCase::kGround) tick.AddGround(Ground("thing", where));
-    if (c.kind == CapCase::kCharacter) tick.AddCharacter(Character("thing", where, 5), kOther);
-    tick.AddCharacter(Character("viewer", At(0), 10), kViewer);
+    if (c.kind == CapCase::kFood) tick.AddFood(Food("thing", where), NextIdentity());
+    if (c.kind == CapCase::kGround) tick.AddGround(Ground("thing", where), NextIdentity());
+    if (c.kind == CapCase::kCharacter)
+        tick.AddCharacter(Character("thing", where, 5), kOther, NextIdentity());
+    tick.AddCharacter(Character("viewer", At(0), 10), kViewer, NextIdentity());
     // Eleven heavier characters behind the world make the leaders, so that the
     // character tested is sent only for where it is.
     for (int i = 0; i < 11; ++i) {
-        tick.AddCharacter(Character("far-" + std::to_string(i), At(180), 50 + i), kOther);
+        tick.AddCharacter(Character("far-" + std::to_string(i), At(180), 50 + i), kOther,
+                          NextIdentity());
     }
     tick.Finish();
     const proto::UpdateResponse snapshot = Parse(BytesOf(tick.Assemble(kViewer)));
@@ -163,9 +171,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(TickSnapshotTest, OwnCharactersAndLeadersGoEverywhereTheOwnWhole) {
     TickSnapshot tick(1, 12.5, kMaxSpeed);
-    tick.AddFood(Food("berry-far", At(170)));
-    tick.AddFood(Food("berry-near", At(10)));
-    tick.AddGround(Ground("hill-far", At(150)));
+    tick.AddFood(Food("berry-far", At(170)), NextIdentity());
+    tick.AddFood(Food("berry-near", At(10)), NextIdentity());
+    tick.AddGround(Ground("hill-far", At(150)), NextIdentity());
     std::vector<proto::Character> all;
     // Twelve heavy characters on the far side, of which the ten heaviest lead;
     // a dead one, heavier still, does not.
@@ -180,7 +188,7 @@ TEST(TickSnapshotTest, OwnCharactersAndLeadersGoEverywhereTheOwnWhole) {
     all.push_back(Character("ann", At(20), 15));
     for (const auto& character : all) {
         const bool own = character.name().starts_with("me-");
-        tick.AddCharacter(character, own ? kViewer : kOther);
+        tick.AddCharacter(character, own ? kViewer : kOther, NextIdentity());
     }
     tick.Finish();
 
@@ -206,12 +214,12 @@ TEST(TickSnapshotTest, AStreamWithoutALivingCharacterGetsTheWholeWorld) {
     TickSnapshot tick(1, 3.0, kMaxSpeed);
     std::vector<proto::Element> food;
     for (int i = 0; i < 5; ++i) food.push_back(Food(fmt::format("berry-{}", i), At(40.0 * i)));
-    for (const auto& element : food) tick.AddFood(element);
-    tick.AddGround(Ground("earth", MakeVector3(0, 0, 0)));
+    for (const auto& element : food) tick.AddFood(element, NextIdentity());
+    tick.AddGround(Ground("earth", MakeVector3(0, 0, 0)), NextIdentity());
     const proto::Character dead = Character("gone", At(0), 1, proto::STATUS_DEAD);
     const proto::Character other = Character("other", At(90), 12);
-    tick.AddCharacter(dead, kViewer);
-    tick.AddCharacter(other, kOther);
+    tick.AddCharacter(dead, kViewer, NextIdentity());
+    tick.AddCharacter(other, kOther, NextIdentity());
     tick.Finish();
 
     proto::UpdateResponse whole;
@@ -225,25 +233,22 @@ TEST(TickSnapshotTest, AStreamWithoutALivingCharacterGetsTheWholeWorld) {
     ExpectSnapshot(tick, "ipv4:127.0.0.1:7000", whole);
 }
 
-TEST(TickSnapshotTest, ACrowdedCapSendsItsNearestFood) {
+// No food within the caps is left out, however crowded they are.
+TEST(TickSnapshotTest, ACrowdedCapSendsAllItsFood) {
     TickSnapshot tick(1, 1.0, kMaxSpeed);
     // Food every 0.1 degree up to 20 degrees from the viewer, in a shuffled
-    // order so that the nearest are not simply the first.
+    // order.
     std::vector<int> steps(200);
     for (int i = 0; i < 200; ++i) steps[static_cast<std::size_t>(i)] = (i * 77) % 200;
-    for (const int step : steps) tick.AddFood(Food(std::to_string(step), At(0.1 * step)));
-    tick.AddCharacter(Character("viewer", At(0), 10), kViewer);
+    for (const int step : steps)
+        tick.AddFood(Food(std::to_string(step), At(0.1 * step)), NextIdentity());
+    tick.AddCharacter(Character("viewer", At(0), 10), kViewer, NextIdentity());
     tick.Finish();
     const proto::UpdateResponse snapshot = Parse(BytesOf(tick.Assemble(kViewer)));
-    ASSERT_EQ(static_cast<std::size_t>(snapshot.elements_size()), kMostFood);
     std::vector<int> sent;
     for (const auto& element : snapshot.elements()) sent.push_back(std::stoi(element.name()));
-    // The nearest, in the order of the world.
-    std::vector<int> nearest;
-    for (const int step : steps) {
-        if (step < static_cast<int>(kMostFood)) nearest.push_back(step);
-    }
-    EXPECT_EQ(sent, nearest);
+    // All of it, in the order of the world.
+    EXPECT_EQ(sent, steps);
 }
 
 }  // namespace
