@@ -68,7 +68,11 @@ void Bot::Connect(double /*now*/) {
     proto::ClientParameter parameter;
     parameter.set_server_name(server_);
     parameter.set_is_ssl_enable(ssl_);
+    parameter.set_velorin_service_only(velorin_service_only_);
     client_ = std::make_unique<VelorinClient>(server_, parameter);
+    if (snapshot_observer_) {
+        client_->SetSnapshotObserver(snapshot_observer_);
+    }
     phase_ = Phase::kPing;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -36,6 +37,13 @@ class Bot {
     // missing).
     void Step(double now);
 
+    // Plays over VelorinService alone from the next connection on.
+    void UseVelorinServiceOnly() { velorin_service_only_ = true; }
+    // Called with each snapshot its client takes, from the client's task.
+    void SetSnapshotObserver(std::function<void(const proto::UpdateResponse&)> observer) {
+        snapshot_observer_ = std::move(observer);
+    }
+
     const std::string& Name() const { return name_; }
     const BotStatistics& Statistics() const { return statistics_; }
     // True while its character is in the world.
@@ -58,6 +66,8 @@ class Bot {
     std::string name_;
     std::mt19937_64 random_;
     std::unique_ptr<VelorinClient> client_;
+    bool velorin_service_only_ = false;
+    std::function<void(const proto::UpdateResponse&)> snapshot_observer_;
     Phase phase_ = Phase::kConnect;
     double wait_until_ = 0.0;
     double now_ = 0.0;

@@ -48,6 +48,10 @@ BotOptions ParseBotOptions(const std::vector<std::string>& arguments) {
             if (options.seconds < 0) {
                 throw std::invalid_argument("--seconds needs 0 or more");
             }
+        } else if (option == "--velorin-service") {
+            options.velorin_service_only = true;
+        } else if (option == "--record") {
+            options.record = line.Value();
         } else if (option == "--help" || option == "-h") {
             options.help = true;
         } else {
@@ -59,6 +63,9 @@ BotOptions ParseBotOptions(const std::vector<std::string>& arguments) {
     }
     if (options.name.empty()) {
         throw std::invalid_argument("--name needs a value");
+    }
+    if (!options.record.empty() && options.count != 1) {
+        throw std::invalid_argument("--record records one bot: use it with --count 1");
     }
     return options;
 }
@@ -77,13 +84,19 @@ std::vector<std::string> BotNames(const BotOptions& options) {
 std::string BotUsage() {
     return "usage: velorin-bot --server HOST:PORT [--insecure] [--name NAME] [--count N] "
            "[--seconds S]\n"
+           "                  [--velorin-service] [--record FILE]\n"
            "  --server    the game server\n"
            "  --insecure  connect without TLS (with TLS the roots come from\n"
            "              GRPC_DEFAULT_SSL_ROOTS_FILE_PATH or asset/txt/cert.pem)\n"
            "  --name      the character's name (default bot); with --count N the\n"
            "              bots are NAME-1 … NAME-N\n"
            "  --count     how many bots play (default 1)\n"
-           "  --seconds   stop after S seconds (default 0: until SIGINT or SIGTERM)\n";
+           "  --seconds   stop after S seconds (default 0: until SIGINT or SIGTERM)\n"
+           "  --velorin-service\n"
+           "              play over VelorinService's Update stream and calls, even where\n"
+           "              the server offers the play stream\n"
+           "  --record    write the world the bot's client holds after each frame to\n"
+           "              FILE, a line of protobuf JSON (an UpdateResponse) each\n";
 }
 
 }  // namespace velorin::bot

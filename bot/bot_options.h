@@ -13,6 +13,11 @@ struct BotOptions {
     int count = 1;
     // 0: until stopped.
     double seconds = 0.0;
+    // Play over VelorinService alone, never the play stream.
+    bool velorin_service_only = false;
+    // Where the bot writes the world its client holds after each frame (one
+    // bot only); empty: nowhere.
+    std::string record;
     bool help = false;
 };
 

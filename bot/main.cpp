@@ -4,6 +4,8 @@
 #include <atomic>
 #include <chrono>
 #include <exception>
+#include <fstream>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <random>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include <fmt/core.h>
+#include <google/protobuf/util/json_util.h>
 
 #include "bot/bot.h"
 #include "bot/bot_options.h"
@@ -37,12 +40,32 @@ void InstallStopHandlers() {
     sigaction(SIGTERM, &action, nullptr);
 }
 
+// Writes each snapshot as a line of protobuf JSON.
+std::function<void(const proto::UpdateResponse&)> Recorder(const std::string& path) {
+    auto file = std::make_shared<std::ofstream>(path, std::ios::trunc);
+    if (!*file) {
+        throw std::runtime_error("cannot write " + path);
+    }
+    return [file](const proto::UpdateResponse& snapshot) {
+        std::string line;
+        (void)google::protobuf::util::MessageToJsonString(snapshot, &line);
+        *file << line << '\n';
+        file->flush();
+    };
+}
+
 int Play(const velorin::bot::BotOptions& options) {
     std::random_device seed;
     std::vector<std::unique_ptr<Bot>> bots;
     for (const auto& name : velorin::bot::BotNames(options)) {
         bots.push_back(std::make_unique<Bot>(options.server, !options.insecure, name,
                                              (static_cast<std::uint64_t>(seed()) << 32) | seed()));
+        if (options.velorin_service_only) {
+            bots.back()->UseVelorinServiceOnly();
+        }
+        if (!options.record.empty()) {
+            bots.back()->SetSnapshotObserver(Recorder(options.record));
+        }
     }
     using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();

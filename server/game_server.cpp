@@ -98,7 +98,9 @@ GameServer::GameServer(WorldFile world, GameServerOptions options,
         grpc::ServerBuilder::experimental_type::ExternalConnectionType::FROM_FD,
         options.credentials ? options.credentials : grpc::InsecureServerCredentials());
     builder.RegisterService(&service_);
-    builder.RegisterService(&play_);
+    if (options.offer_play_stream) {
+        builder.RegisterService(&play_);
+    }
     builder.RegisterService(&health_);
     builder.SetMaxReceiveMessageSize(kMaxRequestBytes);
     grpc::ResourceQuota quota("velorin-server");
@@ -124,7 +126,9 @@ GameServer::GameServer(WorldFile world, GameServerOptions options,
         throw std::runtime_error(fmt::format("could not serve on {}", options.address));
     }
     service_.Serve(*queues_);
-    play_.Serve(*queues_);
+    if (options.offer_play_stream) {
+        play_.Serve(*queues_);
+    }
     health_.Serve(*queues_);
     queues_->Start();
     health_.SetServing(true);

@@ -37,6 +37,9 @@ struct GameServerOptions {
     std::function<double()> clock;
     // Seed of the world's random placement; 0 picks one from the system.
     std::uint64_t seed = 0;
+    // Whether the play stream is served beside VelorinService (false: a server
+    // of the clients that know only VelorinService, for tests).
+    bool offer_play_stream = true;
 };
 
 // A running game server: the world, the gRPC service on its address with the

@@ -170,6 +170,15 @@ TEST_P(MalformedRequestTest, GetsAnErrorAndTheServerCarriesOn) {
         proto::UpdateResponse snapshot;
         EXPECT_TRUE(stream.Read(snapshot));
         stream.Context().TryCancel();
+    } else if (method == "/proto.VelorinPlay/Play") {
+        auto stub = proto::VelorinPlay::NewStub(Channel());
+        grpc::ClientContext context;
+        auto stream = stub->Play(&context);
+        EXPECT_TRUE(stream->Write(proto::PlayUp{}));
+        proto::PlayDown frame;
+        EXPECT_TRUE(stream->Read(&frame));
+        context.TryCancel();
+        stream->Finish();
     } else if (method != "/proto.VelorinService/Teleport") {
         const grpc::Status status = CallWithBytes(Channel(), c.method, "");
         EXPECT_NE(status.error_code(), grpc::StatusCode::DEADLINE_EXCEEDED)
@@ -190,6 +199,7 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedCase{"CreateCharacter", "/proto.VelorinService/CreateCharacter", kTruncated},
         MalformedCase{"CreateCharacterNotUtf8", "/proto.VelorinService/CreateCharacter", kNotUtf8},
         MalformedCase{"Ping", "/proto.VelorinService/Ping", kTruncated},
+        MalformedCase{"Play", "/proto.VelorinPlay/Play", kTruncated},
         MalformedCase{"UnknownMethod", "/proto.VelorinService/Teleport", ""}),
     test::CaseName());
 

@@ -2,14 +2,18 @@
 // them, each in an empty working directory of its own.
 #include <signal.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include <google/protobuf/util/json_util.h>
 #include <grpcpp/grpcpp.h>
 #include <gtest/gtest.h>
 
@@ -188,6 +192,11 @@ INSTANTIATE_TEST_SUITE_P(
                     {"--server", "localhost:1", "--seconds", "-1"},
                     2,
                     "--seconds needs 0 or more"},
+        CommandCase{"BotRecordsManyBots",
+                    VELORIN_BOT_PATH,
+                    {"--server", "localhost:1", "--count", "2", "--record", "world.jsonl"},
+                    2,
+                    "--record records one bot: use it with --count 1"},
         CommandCase{"BotWithoutRoots",
                     VELORIN_BOT_PATH,
                     {"--server", "localhost:1"},
@@ -279,6 +288,41 @@ TEST_F(BotProgramTest, BotsPlayForTheirSecondsAndExit) {
             << output;
         const int ended = summary->deaths + summary->victories;
         EXPECT_TRUE(ended == summary->lives - 1 || ended == summary->lives) << output;
+    }
+}
+
+// --record writes the world the bot's client held after each frame, on the
+// play stream and on VelorinService alike: a line of protobuf JSON each, with
+// the server's time, the ground, and the bot's own character once it lives.
+TEST_F(BotProgramTest, RecordWritesTheWorldAfterEachFrame) {
+    Start();
+    for (const bool service : {false, true}) {
+        const auto path = output_.Path() / (service ? "service.jsonl" : "play.jsonl");
+        std::vector<std::string> arguments = {"--server", Address(),  "--insecure",
+                                              "--name",   "rec",      "--seconds",
+                                              "2",        "--record", path.string()};
+        if (service) arguments.push_back("--velorin-service");
+        auto bot = Run(VELORIN_BOT_PATH, arguments);
+        ASSERT_EQ(bot->WaitForExit(std::chrono::seconds(60)), 0) << bot->Output();
+        std::ifstream file(path);
+        std::string line;
+        int lines = 0;
+        int with_the_bot = 0;
+        double last_time = -1.0;
+        while (std::getline(file, line)) {
+            proto::UpdateResponse world;
+            ASSERT_TRUE(google::protobuf::util::JsonStringToMessage(line, &world).ok()) << line;
+            EXPECT_GE(world.time(), last_time);
+            last_time = world.time();
+            EXPECT_TRUE(std::any_of(world.elements().begin(), world.elements().end(),
+                                    [](const auto& e) { return e.name() == "earth"; }));
+            with_the_bot += std::any_of(world.characters().begin(), world.characters().end(),
+                                        [](const auto& c) { return c.name() == "rec"; });
+            ++lines;
+        }
+        // About 30 frames a second for 2 s.
+        EXPECT_GE(lines, 20) << service;
+        EXPECT_GE(with_the_bot, 10) << service;
     }
 }
 
