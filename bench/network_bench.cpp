@@ -1,6 +1,8 @@
 // Cost of receiving one server snapshot (parsing it from the wire, then taking it
-// into the client's world) next to parsing alone, and of building the frame's
-// sphere lists, for a world of 1,000 elements and 100 characters. The first two
+// into the client's world) next to parsing alone; of the same for a play
+// stream's frame of the same world in which every character moved (parsing it,
+// applying it and turning it back into the whole world); and of building the
+// frame's sphere lists, for a world of 1,000 elements and 100 characters. The first two
 // are read as a ratio, so by default every benchmark runs ten times in a shuffled,
 // interleaved order and the medians are the figures (a machine busy with
 // something else slows both alike); flags given on the command line win, e.g.
@@ -18,9 +20,13 @@
 #include <grpcpp/grpcpp.h>
 
 #include "client/network/velorin_client.h"
+#include "play_stream/frame_decoder.h"
+#include "play_stream/frame_encoder.h"
 #include "rules/vector_math.h"
 
 namespace {
+
+namespace play = velorin::play;
 
 constexpr int kElementCount = 1000;
 constexpr int kCharacterCount = 100;
@@ -162,6 +168,125 @@ void BM_ReceiveSnapshot(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(wire.Length()));
 }
 BENCHMARK(BM_ReceiveSnapshot)->Unit(benchmark::kMicrosecond);
+
+// Frames of the benchmark's world, as the play stream sends them to the
+// character's client: the first one, then one per tick in which every
+// character walks on (at 8 units a second along its heading) and the elements
+// rest.
+class FrameSequence {
+  public:
+    static constexpr int kFrames = 3000;
+
+    FrameSequence() {
+        proto::UpdateResponse world = MakeSnapshot();
+        play::FrameEncoder encoder;
+        proto::PlayDown frame;
+        for (int tick = 0; tick <= kFrames; ++tick) {
+            std::vector<play::TickThing> things;
+            std::uint64_t identity = 0;
+            for (const auto& element : world.elements()) {
+                things.push_back(play::ThingOfElement(element, ++identity));
+            }
+            for (const auto& character : world.characters()) {
+                things.push_back(play::ThingOfCharacter(character, ++identity));
+            }
+            std::vector<play::Seen> seen;
+            for (std::size_t i = 0; i < things.size(); ++i) {
+                const bool own = i == world.elements().size();
+                seen.push_back({&things[i], own ? play::Sight::kOwn : play::Sight::kInView});
+            }
+            encoder.Encode(world.time(), 1, seen, nullptr, frame);
+            frames_.push_back(Serialize(frame));
+            world.set_time(world.time() + 1.0 / 30);
+            for (auto& character : *world.mutable_characters()) {
+                proto::Physic& physic = *character.mutable_physic();
+                *physic.mutable_position() =
+                    physic.position() + velorin::Normalize(physic.position_dt()) * (8.0 / 30);
+            }
+        }
+    }
+    // The frame after the first, from 1.
+    const grpc::ByteBuffer& Frame(int index) const {
+        return frames_[static_cast<std::size_t>(index)];
+    }
+    static grpc::ByteBuffer Serialize(const proto::PlayDown& frame) {
+        grpc::ByteBuffer buffer;
+        bool own_buffer = false;
+        grpc::SerializationTraits<proto::PlayDown>::Serialize(frame, &buffer, &own_buffer);
+        return buffer;
+    }
+
+  private:
+    std::vector<grpc::ByteBuffer> frames_;
+};
+
+const FrameSequence& Frames() {
+    static const FrameSequence frames;
+    return frames;
+}
+
+// A client's decoder that has had the first frame, and the frames after it.
+class FrameReader {
+  public:
+    FrameReader() { Restart(); }
+    void Restart() {
+        decoder_ = play::FrameDecoder();
+        Apply(Frames().Frame(0));
+        next_ = 1;
+    }
+    // Parses the next frame, applies it and fills world; starts again (outside
+    // the timing) at the end of the sequence.
+    void Next(benchmark::State& state, proto::UpdateResponse& world) {
+        if (next_ > FrameSequence::kFrames) {
+            state.PauseTiming();
+            Restart();
+            state.ResumeTiming();
+        }
+        Apply(Frames().Frame(next_++));
+        decoder_.Fill(world);
+    }
+
+  private:
+    void Apply(const grpc::ByteBuffer& wire) {
+        grpc::ByteBuffer buffer(wire);
+        if (!grpc::SerializationTraits<proto::PlayDown>::Deserialize(&buffer, &frame_).ok() ||
+            decoder_.Apply(frame_)) {
+            throw std::runtime_error("could not apply a frame");
+        }
+    }
+
+    play::FrameDecoder decoder_;
+    proto::PlayDown frame_;
+    int next_ = 1;
+};
+
+// What the play stream's read does with a frame: parse, apply, and fill the
+// reused message with the whole world.
+void BM_ParseFrameIntoTheWorld(benchmark::State& state) {
+    FrameReader reader;
+    proto::UpdateResponse world;
+    for (auto _ : state) {
+        reader.Next(state, world);
+        benchmark::DoNotOptimize(world.elements_size());
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.counters["frame_bytes"] = static_cast<double>(Frames().Frame(1).Length());
+}
+BENCHMARK(BM_ParseFrameIntoTheWorld)->Unit(benchmark::kMicrosecond);
+
+// The whole receive path of the play stream up to the report: the frame into
+// the whole world, then ingested as a snapshot is.
+void BM_ReceiveFrame(benchmark::State& state) {
+    Fixture fixture;
+    FrameReader reader;
+    proto::UpdateResponse world;
+    for (auto _ : state) {
+        reader.Next(state, world);
+        fixture.Client().IngestSnapshot(world);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ReceiveFrame)->Unit(benchmark::kMicrosecond);
 
 void BM_BuildSpheres(benchmark::State& state) {
     Fixture fixture;

@@ -3,23 +3,26 @@
 // started as a child, so that the server's CPU time (from /proc) is its own and
 // not the players'.
 //
-// Each player does what the game's client does on the wire: it opens its
-// update stream, pings, creates a character and reports it after every
-// snapshot it reads, the next read waiting for the report's answer. Snapshots
-// are counted, not parsed, except the few a new character needs to find where
-// it was dropped; from there it walks over the ground at walking speed, as a
-// player would, and makes a new character when the old one is gone.
+// Each player does what the game's client does on the wire (load_player.h):
+// on the play stream, or on VelorinService's Update stream and ReportInGame
+// calls; it creates a character, walks it over the ground at walking speed,
+// as a player would, reports it after every snapshot and makes a new
+// character when the old one is gone.
 //
 //   build/bench/velorin_server_load [--server PATH] [--world FILE] [--tls]
+//                                   [--protocol play|service|both]
 //                                   [--players N[,N...]] [--seconds S]
 //                                   [--warm-up S] [--server-cpu C]
 //
-// For each count of players it prints the snapshots each stream got per second,
-// the bytes per player-second, the server's CPU time per player-second and per
-// snapshot, and from them the most players one server core carries at 30
-// snapshots a second. --server-cpu C pins the server to core C (and this
-// process to the others), to see one core carry them. Run it from the source
-// tree; --tls uses the certificates of scripts/make-certs.sh.
+// For each protocol (both by default, each with a server of its own) and each
+// count of players it prints the snapshots each stream got per second, the
+// bytes per player-second the server sent on the wire (as the kernel counts
+// its connections' TCP bytes: TLS, HTTP/2 and gRPC framing included) and as
+// messages, the server's CPU time per player-second and per snapshot, and from
+// them the most players one server core carries at 30 snapshots a second.
+// --server-cpu C pins the server to core C (and this process to the others),
+// to see one core carry them. Run it from the source tree; --tls uses the
+// certificates of scripts/make-certs.sh.
 #include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -50,7 +53,8 @@
 #include <grpcpp/grpcpp.h>
 #include <grpcpp/impl/codegen/proto_utils.h>
 
-#include "client/network/velorin_client.h"
+#include "bench/server_load/load_player.h"
+#include "bench/server_load/wire_bytes.h"
 #include "engine/file.h"
 #include "proto/velorin_service.grpc.pb.h"
 #include "rules/physics.h"
@@ -65,13 +69,17 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using velorin::test::ChildProcess;
 
+using velorin::load::Clock;
+using velorin::load::Counts;
+using velorin::load::LoadPlayer;
+using velorin::load::Seconds;
+
 constexpr double kWantedRate = 30.0;
-constexpr char kUpdateMethod[] = "/proto.VelorinService/Update";
-// The value the game's client pings with.
-constexpr std::int32_t kPingValue = 45323;
+
+// How the players play: on the play stream, or on VelorinService's methods.
+enum class Protocol { kPlay, kService };
 
 struct Options {
     std::string server = VELORIN_SERVER_PATH;
@@ -81,11 +89,8 @@ struct Options {
     double seconds = 20.0;
     double warm_up = 5.0;
     int server_cpu = -1;
+    std::vector<Protocol> protocols = {Protocol::kPlay, Protocol::kService};
 };
-
-double Seconds(Clock::duration d) {
-    return std::chrono::duration<double>(d).count();
-}
 
 std::string ReadWhole(const std::filesystem::path& path) {
     std::ifstream file(path);
@@ -115,299 +120,6 @@ double OwnCpuSeconds() {
            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-// Where a player's character walks: along a great circle of the earth at the
-// walking speed, lifted over any other ground it meets, as the client's own
-// contact rule does.
-class Walk {
-  public:
-    Walk(const proto::Character& own, std::vector<proto::Element> ground, double speed,
-         std::mt19937_64& random)
-        : ground_(std::move(ground)), speed_(speed) {
-        physic_ = own.physic();
-        for (const auto& element : ground_) {
-            if (element.physic().radius() > earth_.physic().radius()) earth_ = element;
-        }
-        const proto::Vector3 up =
-            velorin::Normalize(physic_.position() - earth_.physic().position());
-        std::normal_distribution<double> normal;
-        proto::Vector3 across;
-        do {
-            const proto::Vector3 v =
-                velorin::MakeVector3(normal(random), normal(random), normal(random));
-            across = v - up * velorin::Dot(up, v);
-        } while (velorin::Length(across) < 1e-3);
-        heading_ = velorin::Normalize(across);
-        Place(up);
-    }
-
-    // The character after walking for dt seconds.
-    const proto::Physic& Advance(double dt) {
-        const proto::Vector3 centre = earth_.physic().position();
-        const proto::Vector3 up = velorin::Normalize(physic_.position() - centre);
-        const double angle = speed_ * dt / (earth_.physic().radius() + physic_.radius());
-        const proto::Vector3 next_up = up * std::cos(angle) + heading_ * std::sin(angle);
-        heading_ = velorin::Normalize(heading_ * std::cos(angle) - up * std::sin(angle));
-        Place(velorin::Normalize(next_up));
-        return physic_;
-    }
-
-  private:
-    void Place(const proto::Vector3& up) {
-        *physic_.mutable_position() =
-            earth_.physic().position() + up * (earth_.physic().radius() + physic_.radius());
-        *physic_.mutable_position_dt() = heading_ * speed_;
-        for (const auto& element : ground_) velorin::Collide(physic_, element);
-        *physic_.mutable_position_dt() = heading_ * speed_;
-    }
-
-    std::vector<proto::Element> ground_;
-    proto::Element earth_;
-    double speed_;
-    proto::Physic physic_;
-    proto::Vector3 heading_;
-};
-
-struct Counts {
-    std::uint64_t snapshots = 0;
-    std::uint64_t bytes = 0;
-};
-
-// One player on a connection of its own. Every callback runs on gRPC's
-// threads; the player's lock guards its state.
-class Player final : public grpc::ClientBidiReactor<grpc::ByteBuffer, grpc::ByteBuffer> {
-  public:
-    Player(std::shared_ptr<grpc::ChannelCredentials> credentials, const std::string& address,
-           std::string name, std::uint64_t seed)
-        : name_(std::move(name)), random_(seed) {
-        grpc::ChannelArguments arguments;
-        arguments.SetInt(GRPC_ARG_USE_LOCAL_SUBCHANNEL_POOL, 1);
-        channel_ = grpc::CreateCustomChannel(address, credentials, arguments);
-        stub_ = proto::VelorinService::NewStub(channel_);
-        generic_ = std::make_unique<grpc::GenericStub>(channel_);
-    }
-
-    // Opens the update stream, then pings and creates the character.
-    void Start() {
-        proto::UpdateRequest request;
-        request.set_name("load");
-        bool own = false;
-        grpc::SerializationTraits<proto::UpdateRequest>::Serialize(request, &request_bytes_, &own);
-        generic_->PrepareBidiStreamingCall(&stream_context_, kUpdateMethod, {}, this);
-        StartWrite(&request_bytes_);
-        StartWritesDone();
-        StartRead(&snapshot_);
-        StartCall();
-        Ping();
-    }
-
-    // Ends the stream and waits until gRPC is done with the player.
-    void Stop() {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            stopping_ = true;
-        }
-        stream_context_.TryCancel();
-        std::unique_lock<std::mutex> lock(mutex_);
-        done_changed_.wait(lock, [this] { return stream_done_ && calls_ == 0; });
-    }
-
-    Counts GetCounts() const {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return counts_;
-    }
-    bool IsWalking() const {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return walk_.has_value();
-    }
-    bool IsStreaming() const {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return !stream_done_;
-    }
-
-    void OnReadDone(bool ok) override {
-        if (!ok) return;  // OnDone follows
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            ++counts_.snapshots;
-            counts_.bytes += snapshot_.Length();
-            if (created_ && !walk_) Locate();
-        }
-        // Until the report's answer starts the next read.
-        AddHold();
-        Report();
-    }
-    void OnDone(const grpc::Status& /*status*/) override {
-        std::lock_guard<std::mutex> lock(mutex_);
-        stream_done_ = true;
-        done_changed_.notify_all();
-    }
-
-  private:
-    // A unary call in flight: its context and messages.
-    template <typename Request, typename Response>
-    struct Call {
-        // The client gives each call a deadline, which the server's gRPC keeps a
-        // timer for.
-        Call() {
-            context.set_deadline(std::chrono::system_clock::now() +
-                                 velorin::VelorinClient::kCallDeadline);
-        }
-        grpc::ClientContext context;
-        Request request;
-        Response response;
-    };
-
-    // Counts a call about to start; false once the player is stopping.
-    bool Opened() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (stopping_) return false;
-        ++calls_;
-        return true;
-    }
-    void Closed() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        --calls_;
-        done_changed_.notify_all();
-    }
-
-    // Asks for the rules; a failure is tried again after the next snapshot.
-    void Ping() {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            if (pinging_) return;
-            pinging_ = true;
-        }
-        if (!Opened()) return;
-        auto call = std::make_shared<Call<proto::PingRequest, proto::PingResponse>>();
-        call->request.set_value(kPingValue);
-        stub_->async()->Ping(&call->context, &call->request, &call->response,
-                             [this, call](const grpc::Status& status) {
-                                 bool create = false;
-                                 {
-                                     std::lock_guard<std::mutex> lock(mutex_);
-                                     pinging_ = false;
-                                     if (status.ok()) {
-                                         parameter_ = call->response.player_parameter();
-                                         create = true;
-                                     }
-                                 }
-                                 if (create) Create();
-                                 Closed();
-                             });
-    }
-
-    // Makes the character; a refusal is tried again after the next snapshot.
-    void Create() {
-        auto call =
-            std::make_shared<Call<proto::CreateCharacterRequest, proto::CreateCharacterResponse>>();
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            if (creating_) return;
-            creating_ = true;
-            call->request.set_name(name_);
-            const auto& colors = parameter_.color_parameters();
-            if (!colors.empty()) {
-                *call->request.mutable_color() =
-                    colors[static_cast<int>(random_() % colors.size())].color();
-            }
-        }
-        if (!Opened()) return;
-        stub_->async()->CreateCharacter(&call->context, &call->request, &call->response,
-                                        [this, call](const grpc::Status& status) {
-                                            {
-                                                std::lock_guard<std::mutex> lock(mutex_);
-                                                creating_ = false;
-                                                created_ = status.ok();
-                                                walk_.reset();
-                                            }
-                                            Closed();
-                                        });
-    }
-
-    // Finds the new character in the snapshot just read; under the lock.
-    void Locate() {
-        grpc::ByteBuffer copy(snapshot_);
-        proto::UpdateResponse response;
-        if (!grpc::SerializationTraits<proto::UpdateResponse>::Deserialize(&copy, &response).ok()) {
-            return;
-        }
-        std::vector<proto::Element> ground;
-        for (const auto& element : response.elements()) {
-            if (element.type_enum() == proto::TYPE_GROUND) ground.push_back(element);
-        }
-        for (const auto& character : response.characters()) {
-            if (character.name() == name_) {
-                walk_.emplace(character, std::move(ground), parameter_.horizontal_speed(), random_);
-                last_step_ = Clock::now();
-                return;
-            }
-        }
-    }
-
-    // Reports the character as the client does after every snapshot; the next
-    // read starts when the answer is in.
-    void Report() {
-        auto call =
-            std::make_shared<Call<proto::ReportInGameRequest, proto::ReportInGameResponse>>();
-        bool create = false;
-        bool ping = false;
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            ping = !pinging_ && parameter_.color_parameters_size() == 0;
-            create = !created_ && !creating_ && !ping;
-            if (created_) call->request.set_name(name_);
-            if (walk_) {
-                const auto now = Clock::now();
-                *call->request.mutable_physic() =
-                    walk_->Advance(std::min(Seconds(now - last_step_), 1.0));
-                last_step_ = now;
-                call->request.set_status_enum(proto::STATUS_ON_GROUND);
-            }
-        }
-        if (ping) Ping();
-        if (create) Create();
-        if (!Opened()) {
-            RemoveHold();
-            return;
-        }
-        stub_->async()->ReportInGame(&call->context, &call->request, &call->response,
-                                     [this, call](const grpc::Status& status) {
-                                         if (status.error_code() == grpc::StatusCode::NOT_FOUND) {
-                                             // Dead and gone: a new life under the same name after
-                                             // the next snapshot.
-                                             std::lock_guard<std::mutex> lock(mutex_);
-                                             created_ = false;
-                                             walk_.reset();
-                                         }
-                                         StartRead(&snapshot_);
-                                         RemoveHold();
-                                         Closed();
-                                     });
-    }
-
-    const std::string name_;
-    std::shared_ptr<grpc::Channel> channel_;
-    std::unique_ptr<proto::VelorinService::Stub> stub_;
-    std::unique_ptr<grpc::GenericStub> generic_;
-    grpc::ClientContext stream_context_;
-    grpc::ByteBuffer request_bytes_;
-    grpc::ByteBuffer snapshot_;
-
-    mutable std::mutex mutex_;
-    std::condition_variable done_changed_;
-    std::mt19937_64 random_;
-    proto::PlayerParameter parameter_;
-    bool pinging_ = false;
-    bool creating_ = false;
-    bool created_ = false;
-    std::optional<Walk> walk_;
-    Clock::time_point last_step_;
-    Counts counts_;
-    int calls_ = 0;
-    bool stopping_ = false;
-    bool stream_done_ = false;
-};
-
 struct Measure {
     int players = 0;
     bool ready = false;
@@ -416,6 +128,7 @@ struct Measure {
     double slowest_rate = 0.0;
     double bytes_per_player_second = 0.0;
     double bytes_per_snapshot = 0.0;
+    double wire_bytes_per_player_second = 0.0;
     double server_cores = 0.0;
     double own_cores = 0.0;
     std::uint64_t snapshots = 0;
@@ -423,7 +136,7 @@ struct Measure {
 
 class Bench {
   public:
-    explicit Bench(const Options& options) : options_(options) {
+    Bench(const Options& options, Protocol protocol) : options_(options), protocol_(protocol) {
         auto world = velorin::server::LoadWorldFile(vessa::file::FindFile(options.world));
         const int most = *std::max_element(options.players.begin(), options.players.end());
         world.mutable_rules()->set_max_characters(most + 16);
@@ -469,6 +182,7 @@ class Bench {
             std::make_unique<ChildProcess>(command, work_.Path(), work_.Path() / "server.txt");
         const int port = velorin::test::ListeningPort(*server_);
         if (port == 0) throw std::runtime_error("the server did not start:\n" + server_->Output());
+        port_ = port;
         address_ = fmt::format("localhost:{}", port);
         if (!options.tls) address_ = fmt::format("127.0.0.1:{}", port);
     }
@@ -480,9 +194,11 @@ class Bench {
     Measure Run(int count) {
         std::random_device seed;
         while (static_cast<int>(players_.size()) < count) {
-            auto player = std::make_unique<Player>(
+            const velorin::load::PlayerSetup setup{
                 credentials_, address_, fmt::format("load-{}", players_.size() + 1),
-                (static_cast<std::uint64_t>(seed()) << 32) | seed());
+                (static_cast<std::uint64_t>(seed()) << 32) | seed()};
+            auto player = protocol_ == Protocol::kPlay ? velorin::load::MakePlayStreamPlayer(setup)
+                                                       : velorin::load::MakeServicePlayer(setup);
             player->Start();
             players_.push_back(std::move(player));
             // A burst of handshakes is not what is measured.
@@ -507,11 +223,13 @@ class Bench {
         }
         std::this_thread::sleep_for(std::chrono::duration<double>(options_.warm_up));
         const auto before = CountsNow();
+        const std::uint64_t wire_before = velorin::load::BytesSentFromPort(port_);
         const double server_before = ProcessCpuSeconds(server_->Pid());
         const double own_before = OwnCpuSeconds();
         const auto start = Clock::now();
         std::this_thread::sleep_for(std::chrono::duration<double>(options_.seconds));
         const auto after = CountsNow();
+        const std::uint64_t wire_after = velorin::load::BytesSentFromPort(port_);
         const double server_after = ProcessCpuSeconds(server_->Pid());
         const double own_after = OwnCpuSeconds();
         measure.window = Seconds(Clock::now() - start);
@@ -532,6 +250,8 @@ class Bench {
             measure.snapshots == 0
                 ? 0.0
                 : static_cast<double>(bytes) / static_cast<double>(measure.snapshots);
+        measure.wire_bytes_per_player_second = static_cast<double>(wire_after - wire_before) /
+                                               measure.window / static_cast<double>(count);
         measure.server_cores = (server_after - server_before) / measure.window;
         measure.own_cores = (own_after - own_before) / measure.window;
         return measure;
@@ -545,17 +265,24 @@ class Bench {
     }
 
     const Options& options_;
+    const Protocol protocol_;
+    int port_ = 0;
     velorin::test::TempDir work_{"velorin-load"};
     std::shared_ptr<grpc::ChannelCredentials> credentials_;
     std::unique_ptr<ChildProcess> server_;
     std::string address_;
     // Declared last: the players go before the server.
-    std::vector<std::unique_ptr<Player>> players_;
+    std::vector<std::unique_ptr<LoadPlayer>> players_;
 };
 
-void Print(const Measure& m) {
+const char* NameOf(Protocol protocol) {
+    return protocol == Protocol::kPlay ? "play" : "service";
+}
+
+void Print(Protocol protocol, const Measure& m) {
     if (!m.ready) {
-        fmt::print("{:5} players: not all playing within 120 s\n", m.players);
+        fmt::print("{:7} {:5} players: not all playing within 120 s\n", NameOf(protocol),
+                   m.players);
         std::fflush(stdout);
         return;
     }
@@ -565,10 +292,12 @@ void Print(const Measure& m) {
     // One core's second, spent at this cost per snapshot on 30 a second each.
     const double per_core = per_snapshot_us > 0.0 ? 1e6 / (per_snapshot_us * kWantedRate) : 0.0;
     fmt::print(
-        "{:5} players: snapshots/s median {:5.1f} slowest {:5.1f} | {:6.1f} kB per player-second, "
-        "{:5.2f} kB a snapshot | server {:4.0f} % of a core: {:6.1f} µs per snapshot, {:7.0f} µs "
-        "per player-second, {:5.0f} players per core at 30/s | players' process {:4.0f} %\n",
-        m.players, m.median_rate, m.slowest_rate, m.bytes_per_player_second / 1000.0,
+        "{:7} {:5} players: snapshots/s median {:5.1f} slowest {:5.1f} | on the wire {:6.1f} kB "
+        "per player-second; messages {:6.1f} kB per player-second, {:5.2f} kB each | server "
+        "{:4.0f} % of a core: {:6.1f} µs per snapshot, {:7.0f} µs per player-second, {:5.0f} "
+        "players per core at 30/s | players' process {:4.0f} %\n",
+        NameOf(protocol), m.players, m.median_rate, m.slowest_rate,
+        m.wire_bytes_per_player_second / 1000.0, m.bytes_per_player_second / 1000.0,
         m.bytes_per_snapshot / 1000.0, m.server_cores * 100.0, per_snapshot_us,
         per_player_second_us, per_core, m.own_cores * 100.0);
     std::fflush(stdout);
@@ -602,10 +331,22 @@ Options Parse(int argc, char** argv) {
             options.warm_up = std::stod(line.Value());
         } else if (option == "--server-cpu") {
             options.server_cpu = std::stoi(line.Value());
+        } else if (option == "--protocol") {
+            const std::string protocol = line.Value();
+            if (protocol == "play") {
+                options.protocols = {Protocol::kPlay};
+            } else if (protocol == "service") {
+                options.protocols = {Protocol::kService};
+            } else if (protocol == "both") {
+                options.protocols = {Protocol::kPlay, Protocol::kService};
+            } else {
+                throw std::invalid_argument("--protocol is play, service or both");
+            }
         } else {
             throw std::invalid_argument(
                 "usage: velorin_server_load [--server PATH] [--world FILE] [--tls] "
-                "[--players N[,N...]] [--seconds S] [--warm-up S] [--server-cpu C]");
+                "[--protocol play|service|both] [--players N[,N...]] [--seconds S] "
+                "[--warm-up S] [--server-cpu C]");
         }
     }
     return options;
@@ -616,14 +357,17 @@ Options Parse(int argc, char** argv) {
 int main(int argc, char** argv) {
     try {
         const Options options = Parse(argc, argv);
-        Bench bench(options);
         fmt::print("{} hardware threads, {}, world {}, server {}{}\n",
                    std::thread::hardware_concurrency(), options.tls ? "TLS" : "insecure",
                    options.world, options.server,
                    options.server_cpu >= 0 ? fmt::format(" on core {}", options.server_cpu) : "");
         std::vector<int> counts = options.players;
         std::sort(counts.begin(), counts.end());
-        for (const int count : counts) Print(bench.Run(count));
+        // A server of its own for each protocol, in turns.
+        for (const Protocol protocol : options.protocols) {
+            Bench bench(options, protocol);
+            for (const int count : counts) Print(protocol, bench.Run(count));
+        }
         return 0;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "velorin_server_load: %s\n", error.what());
