@@ -192,7 +192,7 @@ class FrameSequence {
             }
             std::vector<play::Seen> seen;
             for (std::size_t i = 0; i < things.size(); ++i) {
-                const bool own = i == world.elements().size();
+                const bool own = i == static_cast<std::size_t>(world.elements().size());
                 seen.push_back({&things[i], own ? play::Sight::kOwn : play::Sight::kInView});
             }
             encoder.Encode(world.time(), 1, seen, nullptr, frame);

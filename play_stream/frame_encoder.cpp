@@ -112,27 +112,33 @@ void FrameEncoder::Encode(double time, int rank, const std::vector<Seen>& seen,
         frame.set_rank(static_cast<std::uint32_t>(rank) + 1);
         rank_ = rank;
     }
-    // What left first, so that its number may go to what enters now.
-    for (const Seen& s : seen) {
-        if (const auto found = sent_.find(s.thing->identity); found != sent_.end()) {
+    // What left first, so that its number may go to what enters now. Erasing
+    // leaves the other entries where they are; entering may move them, so
+    // what moved goes before what enters.
+    held_.assign(seen.size(), nullptr);
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        if (const auto found = sent_.find(seen[i].thing->identity); found != sent_.end()) {
             found->second.frame = frame_;
+            held_[i] = &found->second;
         }
     }
     for (auto it = sent_.begin(); it != sent_.end();) {
         if (it->second.frame != frame_) {
             frame.add_removed(it->second.id);
             free_ids_.push_back(it->second.id);
-            it = sent_.erase(it);
+            sent_.erase(it++);
         } else {
             ++it;
         }
     }
-    for (const Seen& s : seen) {
-        const auto found = sent_.find(s.thing->identity);
-        if (found == sent_.end()) {
-            Enter(s, frame);
-        } else {
-            Move(s, found->second, frame);
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        if (held_[i] != nullptr) {
+            Move(seen[i], *held_[i], frame);
+        }
+    }
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        if (held_[i] == nullptr) {
+            Enter(seen[i], frame);
         }
     }
     if (created != nullptr) {

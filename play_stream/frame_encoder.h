@@ -1,7 +1,7 @@
 #pragma once
 
+#include <absl/container/flat_hash_map.h>
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 #include "play_stream/tick_thing.h"
@@ -63,7 +63,9 @@ class FrameEncoder {
     void Enter(const Seen& seen, proto::PlayDown& frame);
     void Move(const Seen& seen, Sent& sent, proto::PlayDown& frame);
 
-    std::unordered_map<std::uint64_t, Sent> sent_;
+    absl::flat_hash_map<std::uint64_t, Sent> sent_;
+    // What the things seen this frame were sent as, by their place in seen.
+    std::vector<Sent*> held_;
     std::vector<std::uint32_t> free_ids_;
     std::uint32_t next_id_ = 1;
     std::uint32_t frame_ = 0;
