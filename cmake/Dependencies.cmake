@@ -4,6 +4,9 @@ find_package(Threads REQUIRED)
 
 find_package(Protobuf REQUIRED)
 find_package(OpenSSL REQUIRED)
+# Unicode character classes, for the names players choose and the log lines that
+# quote them.
+find_package(ICU REQUIRED COMPONENTS uc)
 find_package(gRPC CONFIG REQUIRED)
 find_program(VELORIN_GRPC_CPP_PLUGIN grpc_cpp_plugin REQUIRED)
 

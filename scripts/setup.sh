@@ -13,7 +13,7 @@ packages=(
   libvulkan-dev vulkan-tools mesa-vulkan-drivers xvfb xauth
   # engine libraries
   libspdlog-dev libfmt-dev libglm-dev libstb-dev libtinyobjloader-dev libmuparser-dev
-  libimgui-dev
+  libimgui-dev libicu-dev
   # run-time assets: the font; the music and sounds are encoded with libvorbis
   fonts-dejavu-core libvorbis-dev
   # tests and benchmarks
@@ -21,6 +21,8 @@ packages=(
   # the end-to-end test, the soak and the screenshots drive the game with synthetic
   # input and read the screen
   xdotool imagemagick matchbox-window-manager x11-apps netpbm
+  # the load benchmark reads the bytes each connection sent from the kernel (ss)
+  iproute2
 )
 
 missing=()

@@ -16,17 +16,17 @@ using Clock = std::chrono::steady_clock;
 
 // A few lines of a kind every ten seconds.
 constexpr std::size_t kRepeatBurst = 5;
-constexpr auto kRepeatWindow = std::chrono::seconds(10);
 // Writes of at most this size do not block once poll says there is room (a
 // pipe's atomic write size).
 constexpr std::size_t kChunk = 4096;
 
 }  // namespace
 
-QueuedLogSink::QueuedLogSink(int descriptor, std::size_t most_queued_bytes)
+QueuedLogSink::QueuedLogSink(int descriptor, std::size_t most_queued_bytes,
+                             std::chrono::steady_clock::duration repeat_window)
     : descriptor_(descriptor),
       most_queued_bytes_(most_queued_bytes),
-      limiter_(kRepeatBurst, kRepeatWindow),
+      limiter_(kRepeatBurst, repeat_window),
       writer_([this] { WriterLoop(); }) {}
 
 QueuedLogSink::~QueuedLogSink() {
@@ -104,14 +104,18 @@ void QueuedLogSink::WriterLoop() {
     std::unique_lock<std::mutex> lock(queue_mutex_);
     for (;;) {
         queue_changed_.wait_until(lock, next_sweep, [this] { return closing_ || !queue_.empty(); });
-        if (queue_.empty()) {
-            if (closing_) {
-                return;
-            }
+        // Held-back lines are said on time even while lines keep coming: under
+        // steady logging the queue is never empty.
+        if (!closing_ && Clock::now() >= next_sweep) {
             lock.unlock();
             SayHeldBack();
             lock.lock();
             next_sweep = Clock::now() + std::chrono::seconds(1);
+        }
+        if (queue_.empty()) {
+            if (closing_) {
+                return;
+            }
             continue;
         }
         std::string line = std::move(queue_.front());

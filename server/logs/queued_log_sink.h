@@ -21,7 +21,10 @@ namespace velorin::server {
 // that repeat are held back by a RepeatLimiter (a few of a kind per window).
 class QueuedLogSink final : public spdlog::sinks::base_sink<std::mutex> {
   public:
-    explicit QueuedLogSink(int descriptor, std::size_t most_queued_bytes = 1 << 20);
+    // repeat_window: the RepeatLimiter's window.
+    explicit QueuedLogSink(
+        int descriptor, std::size_t most_queued_bytes = 1 << 20,
+        std::chrono::steady_clock::duration repeat_window = std::chrono::seconds(10));
     // Closes, giving what waits a moment to be written.
     ~QueuedLogSink() override;
 

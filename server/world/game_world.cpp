@@ -7,7 +7,10 @@
 
 #include "rules/physics.h"
 #include "rules/vector_math.h"
+#include "server/logs/client_text.h"
 #include "server/world/character_name.h"
+#include "server/world/food_reach.h"
+#include "server/world/motion_bounds.h"
 #include "server/world/report_check.h"
 #include "server/world/tick_snapshot.h"
 #include "server/world/world_file.h"
@@ -21,6 +24,8 @@ namespace {
 constexpr double kMaxPhysicsStep = 0.1;
 // A report on the ground at this share of boost_speed or faster is boosting.
 constexpr double kBoostSpeedShare = 0.95;
+// Random places tried for a food element before it waits to try again.
+constexpr int kFoodPlacements = 64;
 
 bool IsFinite(const proto::Vector3& v) {
     return std::isfinite(v.x()) && std::isfinite(v.y()) && std::isfinite(v.z());
@@ -46,6 +51,7 @@ GameWorld::GameWorld(WorldFile file, std::uint64_t seed) : file_(std::move(file)
             earth_ = element;
         }
     }
+    food_reach_ = FoodReach();
     for (const FoodKind& kind : file_.food().kinds()) {
         for (int i = 0; i < kind.count(); ++i) {
             Food food;
@@ -54,7 +60,7 @@ GameWorld::GameWorld(WorldFile file, std::uint64_t seed) : file_(std::move(file)
             *food.element.mutable_color() = kind.color();
             food.element.mutable_physic()->set_mass(kind.mass());
             food.element.mutable_physic()->set_radius(RadiusOf(kind.mass()));
-            PlaceFood(food);
+            PlaceFood(food, time_);
             food_index_.emplace(food.element.name(), food_.size());
             food_.push_back(std::move(food));
         }
@@ -90,12 +96,33 @@ std::uint64_t GameWorld::NewIdentity(Kind kind) {
     return static_cast<std::uint64_t>(kind) << 56 | ++next_serial_;
 }
 
-void GameWorld::PlaceFood(Food& food) {
-    food.identity = NewIdentity(Kind::kFood);
+double GameWorld::FoodReach() const {
+    const proto::PlayerParameter& player = GetPlayerParameter();
+    const double g =
+        PlaceAboveGround(earth_.physic().position() + MakeVector3(0, earth_.physic().radius(), 0),
+                         0.0, ground_)
+            .gravity;
+    const double jump =
+        g > 0.0 ? player.vertical_speed() * player.vertical_speed() / (2.0 * g) : 0.0;
+    return jump + file_.rules().contact_tolerance();
+}
+
+void GameWorld::PlaceFood(Food& food, double now) {
     std::uniform_real_distribution<double> lift(0.0, file_.food().max_height());
     proto::Physic& physic = *food.element.mutable_physic();
-    *physic.mutable_position() = RandomPointAboveEarth(physic.radius() + lift(random_));
-    food.present = true;
+    const double character_radius = RadiusOf(GetPlayerParameter().start_mass());
+    for (int attempt = 0; attempt < kFoodPlacements; ++attempt) {
+        *physic.mutable_position() = RandomPointAboveEarth(physic.radius() + lift(random_));
+        if (CanTouchFood(physic, ground_, character_radius, food_reach_)) {
+            food.identity = NewIdentity(Kind::kFood);
+            food.present = true;
+            return;
+        }
+    }
+    // Nowhere reachable found this time (a world almost covered by hills):
+    // try again after the respawn delay rather than leave food out of reach.
+    food.present = false;
+    food.respawn_at = now + file_.food().respawn_delay();
 }
 
 bool GameWorld::IsElementName(const std::string& name) const {
@@ -171,11 +198,11 @@ grpc::Status GameWorld::CreateCharacter(const proto::CreateCharacterRequest& req
     boost.set_special_state_enum(proto::SPECIAL_STATE_WAIT);
     boost.set_counter(0.0);
     player.anchor = character.physic().position();
-    player.allowance = MotionAllowance::Fresh(file_.rules(), now);
+    player.motion = MotionHistory::Placed(file_.rules(), rules.drop_height(), now);
     player.identity = NewIdentity(Kind::kCharacter);
     players_.insert_or_assign(name, std::move(player));
     ++statistics_.joins;
-    Log(fmt::format("join: {} from {}", name, owner.key));
+    Log(fmt::format("join: {} from {}", EscapeClientText(name), owner.key));
     return grpc::Status::OK;
 }
 
@@ -199,12 +226,20 @@ grpc::Status GameWorld::Report(const proto::ReportInGameRequest& report, const s
         return grpc::Status::OK;
     }
     proto::Physic& physic = *player.character.mutable_physic();
-    const auto refusal = CheckReportedMotion(report.physic(), player.anchor, ground_,
-                                             player.allowance, now, file_.rules());
+    const ReportedBody body{
+        report.physic(),
+        report.special_effect_boost().special_state_enum() == proto::SPECIAL_STATE_ACTIVE,
+        physic.radius(), physic.mass()};
+    const auto refusal = CheckReportedMotion(body, player.anchor, ground_, player.motion, now,
+                                             file_.rules(), GetPlayerParameter());
     if (refusal) {
         ++statistics_.refused_reports;
         player.loading = true;
         player.character.set_status_enum(proto::STATUS_LOADING);
+        // The server's own physics moved the character since the anchor; that
+        // glide is motion too, or a refusal between two reports would add it
+        // to what the next one may move.
+        player.motion.allowance.Spend(Length(physic.position() - player.anchor));
         player.anchor = physic.position();
     } else {
         *physic.mutable_position() = report.physic().position();
@@ -259,15 +294,18 @@ void GameWorld::Eat(Player& eater, const std::string& hit, double now) {
         return;
     }
     const auto victim = players_.find(hit);
+    // A connection's characters never eat each other: one player with two
+    // characters would otherwise grow one by feeding it the other.
     if (victim == players_.end() || &victim->second == &eater ||
-        victim->second.life != Life::kAlive) {
+        victim->second.connection == eater.connection || victim->second.life != Life::kAlive) {
         return;
     }
     const proto::Physic& prey = victim->second.character.physic();
     if (prey.mass() <= body.mass() && Touch(body, prey, tolerance)) {
         eater.growth_to_come += std::min(prey.mass(), max_bite);
         ++statistics_.characters_eaten;
-        Kill(victim->second, now, fmt::format("eaten by {}", eater.character.name()));
+        Kill(victim->second, now,
+             fmt::format("eaten by {}", EscapeClientText(eater.character.name())));
     }
 }
 
@@ -285,7 +323,7 @@ void GameWorld::Kill(Player& player, double now, const std::string& cause) {
     player.character.set_status_enum(proto::STATUS_DEAD);
     *player.character.mutable_physic()->mutable_position_dt() = proto::Vector3{};
     ++statistics_.deaths;
-    Log(fmt::format("death: {} ({})", player.character.name(), cause));
+    Log(fmt::format("death: {} ({})", EscapeClientText(player.character.name()), cause));
 }
 
 void GameWorld::StepBoost(proto::SpecialEffectParameter& boost, double dt) const {
@@ -305,7 +343,7 @@ void GameWorld::StepBoost(proto::SpecialEffectParameter& boost, double dt) const
     }
 }
 
-void GameWorld::StepPhysics(Player& player, double dt) const {
+bool GameWorld::StepPhysics(Player& player, double dt) const {
     proto::Character& character = player.character;
     proto::Physic& physic = *character.mutable_physic();
     const proto::Vector3 position = physic.position();
@@ -339,6 +377,7 @@ void GameWorld::StepPhysics(Player& player, double dt) const {
     } else {
         character.set_status_enum(on_ground ? proto::STATUS_ON_GROUND : proto::STATUS_JUMPING);
     }
+    return on_ground;
 }
 
 void GameWorld::Step(double now) {
@@ -354,7 +393,8 @@ void GameWorld::Step(double now) {
         }
         if (now - player.last_report > rules.disconnection_timeout()) {
             ++statistics_.leaves;
-            Log(fmt::format("leave: {} (no report for {} s)", it->first, now - player.last_report));
+            Log(fmt::format("leave: {} (no report for {} s)", EscapeClientText(it->first),
+                            now - player.last_report));
             it = players_.erase(it);
             continue;
         }
@@ -362,7 +402,10 @@ void GameWorld::Step(double now) {
         player.growth_to_come -= growth;
         SetMass(player, player.character.physic().mass() + growth - rules.living_cost() * dt);
         StepBoost(*player.character.mutable_special_effect_boost(), dt);
-        StepPhysics(player, std::min(dt, kMaxPhysicsStep));
+        if (StepPhysics(player, std::min(dt, kMaxPhysicsStep))) {
+            player.motion.grounded_at = now;
+            player.motion.placed_height = 0.0;
+        }
         const double mass = player.character.physic().mass();
         if (mass <= 1.0) {
             Kill(player, now, "starved");
@@ -370,13 +413,13 @@ void GameWorld::Step(double now) {
             player.life = Life::kVictorious;
             player.ended_at = now;
             ++statistics_.victories;
-            Log(fmt::format("victory: {} (mass {:g})", it->first, mass));
+            Log(fmt::format("victory: {} (mass {:g})", EscapeClientText(it->first), mass));
         }
         ++it;
     }
     for (Food& food : food_) {
         if (!food.present && now >= food.respawn_at) {
-            PlaceFood(food);
+            PlaceFood(food, now);
         }
     }
 }

@@ -59,15 +59,16 @@ struct WorldStatistics {
 // - Between reports the server moves every living character itself: gravity of
 //   the ground elements, then ground contact, as clients predict it.
 // - A report's position and velocity replace the server's copy when plausible
-//   (CheckReportedMotion: the distance allowed grows with time, not with the
-//   number of reports); otherwise the server keeps its copy and sends it with
-//   STATUS_LOADING again. Mass and radius never come from a report, and only the
-//   player who made a character may report it. No step of the server's own
-//   physics leaves a body that is not finite.
+//   (CheckReportedMotion: bounds by state, and a distance allowed that grows
+//   with time, not with the number of reports); otherwise the server keeps its
+//   copy, spends its own glide since the last anchor from the allowance, and
+//   sends the copy with STATUS_LOADING again. Mass and radius never come from a report, and only
+//   the player who made a character may report it. No step of the server's own physics leaves a
+//   body that is not finite.
 // - A reported hit is eaten only when the spheres touch on the server (within
-//   rules.contact_tolerance): a food element, or a living character not heavier
-//   than the eater, which dies. A bite adds min(its mass, max_upgrade_grow) to the
-//   eater's growth to come, which turns into mass at eat_speed per second.
+//   rules.contact_tolerance): a food element, or a living character of another
+//   connection not heavier than the eater, which dies. A bite adds min(its mass, max_upgrade_grow)
+//   to the eater's growth to come, which turns into mass at eat_speed per second.
 // - living_cost is taken from the mass every second; mass 1 or less is death (the
 //   mass stays 1 and the character STATUS_DEAD); mass at victory_size is victory.
 //   Dead and victorious characters leave the world after rules.end_linger seconds;
@@ -77,7 +78,8 @@ struct WorldStatistics {
 //   report says it boosts by SPECIAL_STATE_ACTIVE, or by a plausible speed of at
 //   least 95 % of boost_speed on the ground.
 // - A character without a report for disconnection_timeout seconds leaves.
-// - Eaten food reappears at a random point after food.respawn_delay seconds.
+// - Eaten food reappears at a random point where a character can touch it
+//   (CanTouchFood) after food.respawn_delay seconds.
 class GameWorld {
   public:
     // Throws std::runtime_error when the file does not pass CheckWorldFile.
@@ -133,9 +135,9 @@ class GameWorld {
         double ended_at = 0.0;
         double last_report = 0.0;
         // Where the server last placed the character or accepted a report, and
-        // how far its reports may still move it from there.
+        // what its reports may still do from there.
         proto::Vector3 anchor;
-        MotionAllowance allowance;
+        MotionHistory motion;
         // Sent as STATUS_LOADING until a report is accepted.
         bool loading = true;
         // This character's, never another's (TickSnapshot's identities).
@@ -157,12 +159,18 @@ class GameWorld {
 
     double RadiusOf(double mass) const;
     proto::Vector3 RandomPointAboveEarth(double height);
-    void PlaceFood(Food& food);
+    // How far beyond the spheres' radii a character reaches food: a jump's
+    // height on the earth and the contact tolerance.
+    double FoodReach() const;
+    // Somewhere a character can touch it, or, when no such place is found,
+    // not present until the respawn delay has passed.
+    void PlaceFood(Food& food, double now);
     void Eat(Player& eater, const std::string& hit, double now);
     bool IsBoosting(const proto::ReportInGameRequest& report, bool refused) const;
     void StartBoost(Player& player);
     void StepBoost(proto::SpecialEffectParameter& boost, double dt) const;
-    void StepPhysics(Player& player, double dt) const;
+    // True when the step leaves the character on the ground.
+    bool StepPhysics(Player& player, double dt) const;
     void SetMass(Player& player, double mass) const;
     void Kill(Player& player, double now, const std::string& cause);
     bool IsElementName(const std::string& name) const;
@@ -173,6 +181,7 @@ class GameWorld {
     std::vector<proto::Element> ground_;
     proto::Element earth_;
     std::vector<Food> food_;
+    double food_reach_ = 0.0;
     std::map<std::string, std::size_t, std::less<>> food_index_;
     std::map<std::string, Player, std::less<>> players_;
     double time_ = 0.0;

@@ -26,20 +26,54 @@ struct MotionAllowance {
 
     // What a character the server has just placed may move: the tolerance.
     static MotionAllowance Fresh(const ServerRules& rules, double now);
-    // Brought up to now.
+    // Brought up to now, at max_speed.
     void Refill(const ServerRules& rules, double now);
+    // Brought up to now at speed (at most max_speed): the fastest the
+    // character's state lets it move.
+    void Refill(const ServerRules& rules, double speed, double now);
+    // The server moved the character itself (a refused report's glide): that
+    // motion is spent as a report's would be, so a refusal gains nothing.
+    void Spend(double distance);
+};
+
+// What the server remembers of a character's motion between its reports.
+struct MotionHistory {
+    MotionAllowance allowance;
+    // Last time the character was on the ground, by an accepted report or the
+    // server's own physics (or was placed).
+    double grounded_at = 0.0;
+    // Last time it reported a boost; the boost's speed fades after it.
+    double boost_claimed_at = -1e300;
+    // How high the server placed it, until it first lands.
+    double placed_height = 0.0;
+
+    static MotionHistory Placed(const ServerRules& rules, double height, double now);
+};
+
+// A character's own figures the checks need.
+struct ReportedBody {
+    const proto::Physic& reported;
+    bool claims_boost = false;
+    double radius = 0.0;
+    double mass = 0.0;
 };
 
 // Why a reported position and velocity cannot be true, or nothing when they can:
 // every component finite, the speed at most rules.max_speed, the position
-// outside every ground element, and within the allowance (brought up to now)
-// of anchor, the position the server last placed or accepted. Only a plainly
-// passed check passes: a comparison with a number that is not one refuses. An
-// accepted motion is spent from the allowance.
-std::optional<std::string> CheckReportedMotion(const proto::Physic& reported,
+// outside every ground element; then by state (MotionLimits): on the ground,
+// the speed along it at most a walk's (a boost's while the character boosts
+// or its boost fades) and away from it at most a jump's; in the air, the
+// height, the time since it left the ground and the speed at most what a jump
+// or the server's drop gives under the ground's gravity. Last, the position
+// within the allowance (brought up to now at the state's speed) of anchor, the
+// position the server last placed or accepted. Only a plainly passed check
+// passes: a comparison with a number that is not one refuses. An accepted
+// motion is spent from the allowance and recorded in history.
+std::optional<std::string> CheckReportedMotion(const ReportedBody& body,
                                                const proto::Vector3& anchor,
                                                const std::vector<proto::Element>& ground,
-                                               MotionAllowance& allowance, double now,
-                                               const ServerRules& rules);
+                                               MotionHistory& history, double now,
+                                               const ServerRules& rules,
+                                               const proto::PlayerParameter& player);
 
 }  // namespace velorin::server

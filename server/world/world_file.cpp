@@ -219,6 +219,7 @@ void CheckRules(const ServerRules& rules) {
            kMostConnections);
     Within("rules.play_timeout", rules.play_timeout(), 1.0, kMostSeconds);
     Within("rules.idle_timeout", rules.idle_timeout(), 1.0, kMostSeconds);
+    Within("rules.motion_tolerance", rules.motion_tolerance(), 0.0, 1.0);
 }
 
 }  // namespace

@@ -78,6 +78,7 @@ server::WorldFile SmallWorld() {
     rules.set_max_handshakes_per_address(200);
     rules.set_play_timeout(30);
     rules.set_idle_timeout(600);
+    rules.set_motion_tolerance(0.1);
     return file;
 }
 

@@ -56,12 +56,15 @@ class GameWorldTest : public testing::Test {
         EXPECT_TRUE(element.has_value()) << name << " is not in the world";
         return element ? element->physic().position() : proto::Vector3{};
     }
-    // Reports name sitting on target (an element or a character) and biting it.
+    // Reports name just above target (an element or a character), touching it,
+    // and biting it. Above it the eater is in the air, where on this world
+    // without gravity only max_speed bounds how far a report may go.
     grpc::Status Bite(const std::string& name, const std::string& target, double now,
                       const std::string& owner = "a") {
         const auto element = world_->FindElement(target);
-        const proto::Vector3 position =
-            element ? element->physic().position() : Character(target).physic().position();
+        const proto::Physic body = element ? element->physic() : Character(target).physic();
+        const double touching = 0.9 * (body.radius() + Character(name).physic().radius());
+        const proto::Vector3 position = body.position() + Normalize(body.position()) * touching;
         return world_->Report(MakeReport(name, position, {}, target), owner, now);
     }
 
@@ -116,6 +119,7 @@ struct NameCase {
     std::string character;
     proto::Vector3 color;
     grpc::StatusCode code;
+    std::string message = {};
 };
 
 class CharacterNameTest : public GameWorldTest, public testing::WithParamInterface<NameCase> {};
@@ -126,25 +130,56 @@ TEST_P(CharacterNameTest, CreatesOrRefuses) {
     *request.mutable_color() = c.color;
     const grpc::Status status = world_->CreateCharacter(request, "a", 0);
     EXPECT_EQ(status.error_code(), c.code) << status.error_message();
+    if (!c.message.empty()) {
+        EXPECT_EQ(status.error_message(), c.message);
+    }
     EXPECT_EQ(world_->CharacterCount(), c.code == grpc::StatusCode::OK ? 1u : 0u);
 }
 
 const proto::Vector3 kRed = MakeVector3(1, 0, 0);
 INSTANTIATE_TEST_SUITE_P(
     Names, CharacterNameTest,
-    testing::Values(NameCase{"Empty", "", kRed, grpc::StatusCode::INVALID_ARGUMENT},
-                    NameCase{"SixteenBytes", std::string(16, 'x'), kRed, grpc::StatusCode::OK},
-                    NameCase{"SeventeenBytes", std::string(17, 'x'), kRed,
-                             grpc::StatusCode::INVALID_ARGUMENT},
-                    NameCase{"Accented", "Zo\xc3\xab", kRed, grpc::StatusCode::OK},
-                    NameCase{"NewLine", "zoe\nleave: x", kRed, grpc::StatusCode::INVALID_ARGUMENT},
-                    NameCase{"Delete", "zoe\x7f", kRed, grpc::StatusCode::INVALID_ARGUMENT},
-                    NameCase{"GroundName", "earth", kRed, grpc::StatusCode::ALREADY_EXISTS},
-                    NameCase{"FoodName", "berry-0", kRed, grpc::StatusCode::ALREADY_EXISTS},
-                    NameCase{"ColourAboveOne", "zoe", MakeVector3(1.5, 0, 0),
-                             grpc::StatusCode::INVALID_ARGUMENT},
-                    NameCase{"ColourNotANumber", "zoe", MakeVector3(0, std::nan(""), 0),
-                             grpc::StatusCode::INVALID_ARGUMENT}),
+    testing::Values(
+        NameCase{"Empty", "", kRed, grpc::StatusCode::INVALID_ARGUMENT},
+        NameCase{"SixteenBytes", std::string(16, 'x'), kRed, grpc::StatusCode::OK},
+        NameCase{"SeventeenBytes", std::string(17, 'x'), kRed, grpc::StatusCode::INVALID_ARGUMENT},
+        NameCase{"Accented", "Zo\xc3\xab", kRed, grpc::StatusCode::OK},
+        NameCase{"NewLine", "zoe\nleave: x", kRed, grpc::StatusCode::INVALID_ARGUMENT},
+        NameCase{"Delete", "zoe\x7f", kRed, grpc::StatusCode::INVALID_ARGUMENT},
+        NameCase{"OtherScriptsSpacesAndPunctuation", "Ἀθηνᾶ 2.", kRed, grpc::StatusCode::OK},
+        NameCase{"CombiningMark", "Zoe\xcc\x81", kRed, grpc::StatusCode::OK},
+        NameCase{"C1Control", "zoe\xc2\x9b", kRed, grpc::StatusCode::INVALID_ARGUMENT,
+                 "character names may not contain control characters"},
+        NameCase{"RightToLeftOverride",
+                 "abc\xe2\x80\xae"
+                 "fed",
+                 kRed, grpc::StatusCode::INVALID_ARGUMENT,
+                 "character names may not contain invisible or direction-changing "
+                 "characters"},
+        NameCase{"ZeroWidthTwin",
+                 "zo\xe2\x80\x8b"
+                 "e",
+                 kRed, grpc::StatusCode::INVALID_ARGUMENT,
+                 "character names may not contain invisible or direction-changing "
+                 "characters"},
+        NameCase{"PrivateUse", "\xee\x80\x80zoe", kRed, grpc::StatusCode::INVALID_ARGUMENT,
+                 "character names may contain only letters, marks, digits, "
+                 "punctuation and spaces"},
+        NameCase{"Symbol", "zoe$", kRed, grpc::StatusCode::INVALID_ARGUMENT,
+                 "character names may contain only letters, marks, digits, "
+                 "punctuation and spaces"},
+        NameCase{"LeadingSpace", " zoe", kRed, grpc::StatusCode::INVALID_ARGUMENT,
+                 "character names may not start or end with a space"},
+        NameCase{"TrailingNoBreakSpace", "zoe\xc2\xa0", kRed, grpc::StatusCode::INVALID_ARGUMENT,
+                 "character names may not start or end with a space"},
+        NameCase{"NotUtf8", "zo\xff", kRed, grpc::StatusCode::INVALID_ARGUMENT,
+                 "character names must be UTF-8 text"},
+        NameCase{"GroundName", "earth", kRed, grpc::StatusCode::ALREADY_EXISTS},
+        NameCase{"FoodName", "berry-0", kRed, grpc::StatusCode::ALREADY_EXISTS},
+        NameCase{"ColourAboveOne", "zoe", MakeVector3(1.5, 0, 0),
+                 grpc::StatusCode::INVALID_ARGUMENT},
+        NameCase{"ColourNotANumber", "zoe", MakeVector3(0, std::nan(""), 0),
+                 grpc::StatusCode::INVALID_ARGUMENT}),
     test::CaseName());
 
 TEST_F(GameWorldTest, NameOfALivingCharacterIsTakenUntilItDies) {

@@ -26,9 +26,10 @@ constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 class HostileReportTest : public testing::Test {
   protected:
-    explicit HostileReportTest(double max_speed = 30) {
+    explicit HostileReportTest(double max_speed = 30, double walk_speed = 8) {
         WorldFile file = test::SmallWorld();
         file.mutable_rules()->set_max_speed(max_speed);
+        file.mutable_world()->mutable_player_parameter()->set_horizontal_speed(walk_speed);
         world_ = std::make_unique<GameWorld>(std::move(file), 11);
         EXPECT_TRUE(world_->CreateCharacter(MakeCreateRequest("zoe"), "a", 0).ok());
         start_ = Zoe().physic().position();
@@ -219,8 +220,9 @@ struct HitCase {
 
 class ReportedHitTest : public HostileReportTest, public testing::WithParamInterface<HitCase> {
   protected:
-    // Fast enough to reach any point of the earth in one report.
-    ReportedHitTest() : HostileReportTest(1000) {}
+    // Fast enough to reach any point of the earth in one report, on the
+    // ground too.
+    ReportedHitTest() : HostileReportTest(1000, 1000) {}
 };
 
 TEST_P(ReportedHitTest, IsEatenOnlyWhenTheSpheresTouch) {

@@ -1,0 +1,150 @@
+// What a report may claim in each state of the game's own motion, on an earth
+// of radius 100 pulling at 10 units/s² (SmallWorld with mass): walking 8,
+// boost 14, jump 7, motion_tolerance 0.1. Zoe lands at time 1 and reports
+// again at time 1.1 unless a case says otherwise.
+#include <cmath>
+#include <memory>
+#include <ostream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "rules/vector_math.h"
+#include "server/world/game_world.h"
+#include "server/world/motion_bounds.h"
+#include "tests/server/server_test_util.h"
+#include "tests/support/case_name.h"
+
+namespace velorin::server {
+namespace {
+
+using test::MakeCreateRequest;
+using test::MakeReport;
+
+constexpr double kRadius10 = 1.077217345015942;
+
+WorldFile EarthWithGravity() {
+    WorldFile file = test::SmallWorld();
+    // g = G M / R² = 6.6743e-11 * 1.4983e15 / 100² = 10.0.
+    file.mutable_world()->mutable_elements(0)->mutable_physic()->set_mass(1.4983e15);
+    return file;
+}
+
+class MotionByStateTest : public testing::Test {
+  protected:
+    MotionByStateTest() : world_(std::make_unique<GameWorld>(EarthWithGravity(), 5)) {
+        EXPECT_TRUE(world_->CreateCharacter(MakeCreateRequest("zoe"), "a", 0).ok());
+        up_ = Normalize(world_->FindCharacter("zoe")->physic().position());
+        along_ = Normalize(Cross(up_, MakeVector3(0, 0, 1)));
+        // Down from the drop onto the ground, at rest.
+        EXPECT_TRUE(Report(Ground(), {}, 1).ok());
+        EXPECT_EQ(Refused(), 0u);
+    }
+
+    // On the ground, distance along it from where Zoe landed.
+    proto::Vector3 Ground(double distance = 0.0) const {
+        return up_ * (100 + kRadius10) + along_ * distance;
+    }
+    grpc::Status Report(const proto::Vector3& position, const proto::Vector3& velocity, double now,
+                        bool boost = false) {
+        proto::ReportInGameRequest report = MakeReport("zoe", position, velocity);
+        if (boost) {
+            report.mutable_special_effect_boost()->set_special_state_enum(
+                proto::SPECIAL_STATE_ACTIVE);
+        }
+        return world_->Report(report, "a", now);
+    }
+    std::uint64_t Refused() const { return world_->GetStatistics().refused_reports; }
+
+    std::unique_ptr<GameWorld> world_;
+    proto::Vector3 up_;
+    proto::Vector3 along_;
+};
+
+struct StateCase {
+    const char* name;
+    friend void PrintTo(const StateCase& c, std::ostream* os) { *os << c.name; }
+    double height;  // above the ground
+    double speed_along;
+    double speed_up;
+    bool boost;
+    bool plausible;
+};
+
+class ReportByStateTest : public MotionByStateTest,
+                          public testing::WithParamInterface<StateCase> {};
+
+TEST_P(ReportByStateTest, IsTakenOnlyWithinWhatItsStateAllows) {
+    const StateCase& c = GetParam();
+    const proto::Vector3 position = Ground(0.5) + up_ * c.height;
+    const proto::Vector3 velocity = along_ * c.speed_along + up_ * c.speed_up;
+    ASSERT_TRUE(Report(position, velocity, 1.1, c.boost).ok());
+    EXPECT_EQ(Refused(), c.plausible ? 0u : 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(States, ReportByStateTest,
+                         testing::Values(StateCase{"Walking", 0, 8.5, 0, false, true},
+                                         StateCase{"FasterThanAWalk", 0, 9.5, 0, false, false},
+                                         StateCase{"TheOldBoundAsAWalk", 0, 21, 0, false, false},
+                                         StateCase{"Boosting", 0, 15, 0, true, true},
+                                         StateCase{"FasterThanABoost", 0, 16, 0, true, false},
+                                         StateCase{"JumpingOff", 0, 8, 7.5, false, true},
+                                         StateCase{"HarderThanAJump", 0, 0, 8, false, false},
+                                         StateCase{"AtAJumpsTop", 2.5, 8, 0, false, true},
+                                         StateCase{"Hovering", 10, 0, 0, false, false},
+                                         StateCase{"FarOutOfReach", 48.7, 0, 0, false, false},
+                                         StateCase{"FallingFromAJump", 1, 5, -7, false, true},
+                                         StateCase{"FasterThanAFall", 1, 10, -12, false, false}),
+                         test::CaseName());
+
+TEST_F(MotionByStateTest, ADropFromTheServersHeightIsAFall) {
+    auto fresh = std::make_unique<GameWorld>(EarthWithGravity(), 5);
+    ASSERT_TRUE(fresh->CreateCharacter(MakeCreateRequest("amy"), "b", 0).ok());
+    const proto::Vector3 start = fresh->FindCharacter("amy")->physic().position();
+    // Dropped 5 above the ground: 4 above it after half a second, falling at 5.
+    const proto::Vector3 up = Normalize(start);
+    ASSERT_TRUE(fresh->Report(MakeReport("amy", start - up * 1, up * -5), "b", 0.45).ok());
+    EXPECT_EQ(fresh->GetStatistics().refused_reports, 0u);
+}
+
+TEST_F(MotionByStateTest, NoBodyStaysInTheAirLongerThanAJumpLasts) {
+    // A jump of 7.7 (with the tolerance) rises and falls in about 1.5 s, and
+    // a report may take half a second more; hanging at 1 above the ground for
+    // longer is no jump.
+    ASSERT_TRUE(Report(Ground(1) + up_ * 1, {}, 2.5).ok());
+    EXPECT_EQ(Refused(), 0u);
+    ASSERT_TRUE(Report(Ground(2) + up_ * 1, {}, 4).ok());
+    EXPECT_EQ(Refused(), 1u);
+}
+
+TEST_F(MotionByStateTest, ABoostsSpeedFadesAfterItsLastReport) {
+    ASSERT_TRUE(Report(Ground(1), along_ * 14, 1.1, true).ok());
+    // Released: the walk's drag takes about 2.5 s at mass 10 (friction 0.1) to bring 14 down to
+    // the walk's 8.8.
+    ASSERT_TRUE(Report(Ground(2), along_ * 12, 1.5).ok());
+    EXPECT_EQ(Refused(), 0u);
+    ASSERT_TRUE(Report(Ground(3), along_ * 12, 4.5).ok());
+    EXPECT_EQ(Refused(), 1u);
+}
+
+// The trick: a refused report lets the server glide the character, and the
+// next accepted report used to get the glide on top of its own allowance.
+TEST_F(MotionByStateTest, ARefusalGainsNoDistance) {
+    ASSERT_TRUE(Report(Ground(0.8), along_ * 8, 1.1).ok());
+    // The server glides Zoe about 8 along the ground (it takes physics steps
+    // of at most a tenth of a second).
+    for (int tick = 12; tick <= 21; ++tick) {
+        world_->Step(tick / 10.0);
+    }
+    const proto::Vector3 glided = world_->FindCharacter("zoe")->physic().position();
+    ASSERT_GT(Length(glided - Ground(0.8)), 7.0);
+    ASSERT_TRUE(Report(glided, along_ * 30, 2.1).ok());  // refused: too fast
+    ASSERT_EQ(Refused(), 1u);
+    // What a second at walking speed allows (8.8 and the tolerance's 2) is
+    // mostly spent by the glide.
+    ASSERT_TRUE(Report(glided + along_ * 6, along_ * 8, 2.1).ok());
+    EXPECT_EQ(Refused(), 2u);
+}
+
+}  // namespace
+}  // namespace velorin::server
