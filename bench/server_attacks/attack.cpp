@@ -85,34 +85,108 @@ int Attack::StartServerOn(const std::string& host, bool tls, const std::string& 
     return port_;
 }
 
-Runner::Runner(int port, const std::string& name) : stub_(NewStub(port)), name_(name) {
-    grpc::ClientContext context;
-    proto::CreateCharacterResponse response;
-    if (!stub_->CreateCharacter(&context, test::MakeCreateRequest(name), &response).ok()) {
-        throw std::runtime_error("cannot create " + name);
+Runner::Runner(int port, const std::string& name, const std::string& protocol)
+    : play_(protocol == "play"), name_(name) {
+    grpc::ChannelArguments arguments;
+    arguments.SetInt(GRPC_ARG_USE_LOCAL_SUBCHANNEL_POOL, 1);
+    channel_ = grpc::CreateCustomChannel("127.0.0.1:" + std::to_string(port),
+                                         grpc::InsecureChannelCredentials(), arguments);
+    stub_ = proto::VelorinService::NewStub(channel_);
+    if (play_) {
+        play_stub_ = proto::VelorinPlay::NewStub(channel_);
+        play_stream_ = play_stub_->Play(&stream_context_);
+        thread_ = std::thread([this] { ReadFrames(); });
     }
-    reader_ = stub_->Update(&stream_context_, proto::UpdateRequest{});
-    thread_ = std::thread([this] {
-        proto::UpdateResponse snapshot;
-        while (reader_->Read(&snapshot)) {
-            for (const auto& character : snapshot.characters()) {
-                if (character.name() == name_) {
-                    std::lock_guard<std::mutex> lock(mutex_);
-                    server_copy_ = character;
-                }
-            }
-        }
-    });
+    if (const grpc::Status status = Create(name); !status.ok()) {
+        stream_context_.TryCancel();
+        if (thread_.joinable()) thread_.join();
+        throw std::runtime_error("cannot create " + name + ": " + status.error_message());
+    }
+    if (!play_) {
+        reader_ = stub_->Update(&stream_context_, proto::UpdateRequest{});
+        thread_ = std::thread([this] { ReadUpdates(); });
+    }
 }
 
 Runner::~Runner() {
     stream_context_.TryCancel();
-    thread_.join();
+    if (thread_.joinable()) thread_.join();
+}
+
+grpc::Status Runner::Create(const std::string& name) {
+    if (!play_) {
+        grpc::ClientContext context;
+        proto::CreateCharacterResponse response;
+        return stub_->CreateCharacter(&context, test::MakeCreateRequest(name), &response);
+    }
+    proto::PlayUp up;
+    *up.mutable_create() = test::MakeCreateRequest(name);
+    std::unique_lock<std::mutex> lock(mutex_);
+    last_created_.reset();
+    {
+        std::lock_guard<std::mutex> write(write_mutex_);
+        if (!play_stream_->Write(up)) {
+            return {grpc::StatusCode::UNAVAILABLE, "the play stream is closed"};
+        }
+    }
+    if (!created_.wait_for(lock, std::chrono::seconds(10),
+                           [&] { return last_created_ && last_created_->name() == name; })) {
+        return {grpc::StatusCode::DEADLINE_EXCEEDED, "no answer to the request for " + name};
+    }
+    return {static_cast<grpc::StatusCode>(last_created_->code()), last_created_->message()};
+}
+
+grpc::Status Runner::CreateAnother(const std::string& name) {
+    return Create(name);
+}
+
+void Runner::Take(const proto::UpdateResponse& world) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    world_ = world;
+    for (const auto& character : world.characters()) {
+        if (character.name() == name_) {
+            server_copy_ = character;
+        }
+    }
+}
+
+void Runner::ReadUpdates() {
+    proto::UpdateResponse snapshot;
+    while (reader_->Read(&snapshot)) {
+        Take(snapshot);
+    }
+}
+
+void Runner::ReadFrames() {
+    play::FrameDecoder decoder;
+    proto::PlayDown frame;
+    proto::UpdateResponse world;
+    while (play_stream_->Read(&frame)) {
+        if (frame.has_created()) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            last_created_ = frame.created();
+            created_.notify_all();
+        }
+        if (decoder.Apply(frame)) {
+            return;  // a frame this client cannot follow
+        }
+        world.Clear();
+        decoder.Fill(world);
+        Take(world);
+    }
 }
 
 std::optional<proto::Character> Runner::ServerCopy() {
     std::lock_guard<std::mutex> lock(mutex_);
     return server_copy_;
+}
+
+std::optional<proto::Character> Runner::Seen(const std::string& name) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const auto& character : world_.characters()) {
+        if (character.name() == name) return character;
+    }
+    return std::nullopt;
 }
 
 proto::Character Runner::WaitForServerCopy() {
@@ -127,9 +201,20 @@ proto::Character Runner::WaitForServerCopy() {
 }
 
 void Runner::Report(const proto::Vector3& position) {
+    Send(test::MakeReport(name_, position));
+}
+
+grpc::Status Runner::Send(const proto::ReportInGameRequest& report) {
+    if (play_) {
+        proto::PlayUp up;
+        *up.mutable_report() = report;
+        std::lock_guard<std::mutex> write(write_mutex_);
+        return play_stream_->Write(up) ? grpc::Status::OK
+                                       : grpc::Status(grpc::StatusCode::UNAVAILABLE, "closed");
+    }
     grpc::ClientContext context;
     proto::ReportInGameResponse response;
-    stub_->ReportInGame(&context, test::MakeReport(name_, position), &response);
+    return stub_->ReportInGame(&context, report, &response);
 }
 
 double Run(Runner& runner, double step, std::chrono::microseconds interval, double seconds,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -12,6 +13,8 @@
 
 #include <grpcpp/grpcpp.h>
 
+#include "play_stream/frame_decoder.h"
+#include "proto/velorin_play.grpc.pb.h"
 #include "proto/velorin_service.grpc.pb.h"
 #include "tests/server/child_process.h"
 #include "tests/support/temp_dir.h"
@@ -28,6 +31,9 @@ struct Options {
     std::string world = "asset/json/server_world.json";
     double seconds = 25.0;
     std::vector<std::string> attacks;
+    // What the cheats' runners speak: "service" (proto.VelorinService's calls
+    // and Update stream) or "play" (the play stream).
+    std::string protocol = "service";
 };
 
 // A plain channel of its own to the server on a loopback port.
@@ -63,24 +69,46 @@ class Attack {
 };
 
 // A character of its own on a connection of its own, and the server's copy of it
-// from an update stream.
+// from what the server sends: on proto.VelorinService, a character made by
+// CreateCharacter, reported by ReportInGame and seen on an Update stream; on
+// the play stream, all three on one stream.
 class Runner {
   public:
-    Runner(int port, const std::string& name);
+    Runner(int port, const std::string& name, const std::string& protocol = "service");
     ~Runner();
     Runner(const Runner&) = delete;
     Runner& operator=(const Runner&) = delete;
 
     std::optional<proto::Character> ServerCopy();
+    // Another runner's character, or any other, as this runner last saw it.
+    std::optional<proto::Character> Seen(const std::string& name);
     proto::Character WaitForServerCopy();
     void Report(const proto::Vector3& position);
+    // The call's status on proto.VelorinService; OK when written to the stream.
+    grpc::Status Send(const proto::ReportInGameRequest& report);
+    // A second character of this runner's, over what made the first.
+    grpc::Status CreateAnother(const std::string& name);
+    const std::string& Name() const { return name_; }
 
   private:
+    grpc::Status Create(const std::string& name);
+    void ReadUpdates();
+    void ReadFrames();
+    void Take(const proto::UpdateResponse& world);
+
+    const bool play_;
+    std::shared_ptr<grpc::Channel> channel_;
     std::unique_ptr<proto::VelorinService::Stub> stub_;
+    std::unique_ptr<proto::VelorinPlay::Stub> play_stub_;
     std::string name_;
     grpc::ClientContext stream_context_;
     std::unique_ptr<grpc::ClientReader<proto::UpdateResponse>> reader_;
+    std::unique_ptr<grpc::ClientReaderWriter<proto::PlayUp, proto::PlayDown>> play_stream_;
+    std::mutex write_mutex_;
     std::mutex mutex_;
+    std::condition_variable created_;
+    std::optional<proto::Created> last_created_;
+    proto::UpdateResponse world_;
     std::optional<proto::Character> server_copy_;
     std::thread thread_;
 };

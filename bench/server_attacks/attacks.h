@@ -18,5 +18,10 @@ void Shares(const Options& options);
 void Idle(const Options& options);
 void Takeover(const Options& options);
 void Speed(const Options& options);
+void Refusal(const Options& options);
+void States(const Options& options);
+void SelfEat(const Options& options);
+void Names(const Options& options);
+void Food(const Options& options);
 
 }  // namespace velorin::attacks

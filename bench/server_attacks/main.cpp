@@ -31,9 +31,23 @@
 //                open, and when a newcomer is answered
 //   takeover     a connection from a player's address and port after the
 //                player left reports the player's character: taken or refused
+//   refusal      on the ground, two reports at 21 units/s and a refused one, over
+//                and over: how fast the character really went
+//   states       on the ground, walking at 21 units/s without a boost, then
+//                hovering 48.7 above the ground for 6 s: the speed and height
+//                the server's copy reached
+//   selfeat      one connection's character reports biting its other character:
+//                whether it was eaten
+//   names        a right-to-left override, a zero-width twin of a name and a C1
+//                control: which names were taken, and what the log wrote
+//   food         the game's world made with 100 seeds (in this process): food
+//                elements a character cannot touch
 //
 //   build/bench/velorin_server_attacks [--server PATH] [--world FILE] [--seconds S]
-//                                      [ATTACK...]
+//                                      [--protocol service|play] [ATTACK...]
+//
+// --protocol play plays the cheats (speed, refusal, states, selfeat) over the
+// play stream instead of proto.VelorinService's calls.
 //
 // Run it from the source tree; the server defaults to the one built beside it,
 // the world to the game's (an older server may need the world file of its time).
@@ -65,18 +79,25 @@ Options Parse(int argc, char** argv) {
             options.world = line.Value();
         } else if (option == "--seconds") {
             options.seconds = std::stod(line.Value());
+        } else if (option == "--protocol") {
+            options.protocol = line.Value();
+            if (options.protocol != "service" && options.protocol != "play") {
+                throw std::invalid_argument("--protocol is service or play");
+            }
         } else if (option.rfind("--", 0) != 0) {
             options.attacks.push_back(option);
         } else {
             throw std::invalid_argument(
                 "usage: velorin_server_attacks [--server PATH] [--world FILE] [--seconds S] "
+                "[--protocol service|play] "
                 "[memory|descriptors|speed|slots|logging|ipv6|resets|watches|handshakes|shares|"
-                "idle|takeover...]");
+                "idle|takeover|refusal|states|selfeat|names|food...]");
         }
     }
     if (options.attacks.empty()) {
-        options.attacks = {"memory", "descriptors", "speed",      "slots",  "logging", "ipv6",
-                           "resets", "watches",     "handshakes", "shares", "idle",    "takeover"};
+        options.attacks = {"memory",  "descriptors", "speed",      "slots",  "logging", "ipv6",
+                           "resets",  "watches",     "handshakes", "shares", "idle",    "takeover",
+                           "refusal", "states",      "selfeat",    "names",  "food"};
     }
     return options;
 }
@@ -101,6 +122,11 @@ int main(int argc, char** argv) {
             {"shares", a::Shares},
             {"idle", a::Idle},
             {"takeover", a::Takeover},
+            {"refusal", a::Refusal},
+            {"states", a::States},
+            {"selfeat", a::SelfEat},
+            {"names", a::Names},
+            {"food", a::Food},
         };
         fmt::print("server: {}\n", options.server);
         for (const auto& name : options.attacks) {
