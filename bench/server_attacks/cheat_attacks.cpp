@@ -116,10 +116,11 @@ void Refusal(const Options& options) {
             return test::MakeReport(cheat.Name(), position, forward * 1e6);
         }
         position = Normalize(position + forward * 0.7) * Length(ground);
-        return test::MakeReport(cheat.Name(), position, forward * 21);
+        return test::MakeReport(cheat.Name(), position, forward * 8);
     });
     fmt::print(
-        "refusal ({}): two reports at 21 units/s and a refused one, over and over, for {:.0f} s: "
+        "refusal ({}): two reports 21 units/s apart (claiming a walk) and a refused one, over "
+        "and over, for {:.0f} s: "
         "{:.1f} units/s\n",
         options.protocol, options.seconds, speed);
 }
@@ -130,13 +131,14 @@ void States(const Options& options) {
     Runner cheat(port, "cheat", options.protocol);
     const proto::Vector3 ground = Land(cheat);
     const proto::Vector3 axis = Normalize(Cross(ground, MakeVector3(0, 0, 1)));
-    const double walk = Play(cheat, std::min(options.seconds, 10.0), [&](int, proto::Vector3& p) {
+    const double walk = Play(cheat, std::min(options.seconds, 10.0), [&](int i, proto::Vector3& p) {
         const proto::Vector3 forward = Forward(axis, p);
         p = Normalize(p + forward * 0.7) * Length(ground);
-        return test::MakeReport(cheat.Name(), p, forward * 21);
+        return test::MakeReport(cheat.Name(), p, forward * (i % 2 == 0 ? 21 : 8));
     });
     fmt::print(
-        "states ({}): walking at 21 units/s without a boost (walk 8, boost 14): {:.1f} units/s\n",
+        "states ({}): walking 21 units/s without a boost (walk 8, boost 14), claiming "
+        "21 and 8 in turn: {:.1f} units/s\n",
         options.protocol, walk);
     // Up to 48.7 above the ground, then hold there.
     const proto::Vector3 below = cheat.WaitForServerCopy().physic().position();

@@ -31,7 +31,7 @@
 //                open, and when a newcomer is answered
 //   takeover     a connection from a player's address and port after the
 //                player left reports the player's character: taken or refused
-//   refusal      on the ground, two reports at 21 units/s and a refused one, over
+//   refusal      on the ground, two reports 21 units/s apart and a refused one, over
 //                and over: how fast the character really went
 //   states       on the ground, walking at 21 units/s without a boost, then
 //                hovering 48.7 above the ground for 6 s: the speed and height
