@@ -30,6 +30,19 @@ std::unique_ptr<proto::VelorinService::Stub> NewStub(int port) {
         "127.0.0.1:" + std::to_string(port), grpc::InsecureChannelCredentials(), arguments));
 }
 
+std::unique_ptr<proto::VelorinService::Stub> StubFrom(const std::string& source, int port,
+                                                      int source_port, int* fd) {
+    const int socket = test::ConnectFrom(source, "127.0.0.1", port, source_port);
+    if (socket < 0) {
+        return nullptr;
+    }
+    if (fd != nullptr) {
+        *fd = socket;
+    }
+    return proto::VelorinService::NewStub(
+        grpc::CreateCustomInsecureChannelFromFd("127.0.0.1", socket, grpc::ChannelArguments()));
+}
+
 std::string DescribePing(const std::optional<double>& seconds) {
     return seconds ? fmt::format("answered in {:.0f} ms", *seconds * 1000) : "not answered";
 }

@@ -38,6 +38,11 @@ struct Options {
 
 // A plain channel of its own to the server on a loopback port.
 std::unique_ptr<proto::VelorinService::Stub> NewStub(int port);
+// A stub over a connection of its own from source (and source_port, when not
+// 0); the socket's descriptor in fd. Newcomers come from another loopback
+// address than the attacker, whose address the server may have barred.
+std::unique_ptr<proto::VelorinService::Stub> StubFrom(const std::string& source, int port,
+                                                      int source_port = 0, int* fd = nullptr);
 std::string DescribePing(const std::optional<double>& seconds);
 
 // One attack's server: the given program started afresh on the game's world

@@ -28,10 +28,10 @@
 namespace velorin::attacks {
 
 void Speed(const Options& options) {
-    Attack attack(options);
-    const int port = attack.StartServer("", attack.Work().Path() / "server.txt");
     int reports = 0;
     {
+        Attack attack(options);
+        const int port = attack.StartServer("", attack.Work().Path() / "server.txt");
         Runner cheat(port, "cheat", options.protocol);
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         const double speed = Run(cheat, 1.9, std::chrono::microseconds(0), 2.0, reports);
@@ -40,6 +40,9 @@ void Speed(const Options& options) {
             options.protocol, reports, speed);
     }
     {
+        // A server of its own: the flood above may have cut this address off.
+        Attack attack(options);
+        const int port = attack.StartServer("", attack.Work().Path() / "server.txt");
         Runner paced(port, "paced", options.protocol);
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         const double speed = Run(paced, 3.0, std::chrono::microseconds(33333), 3.0, reports);

@@ -153,7 +153,7 @@ void Slots(const Options& options) {
             }
             streams.push_back(std::move(stream));
         }
-        auto next = NewStub(port);
+        auto next = StubFrom("127.0.0.2", port);
         grpc::ClientContext context;
         auto reader = next->Update(&context, proto::UpdateRequest{});
         proto::UpdateResponse snapshot;
@@ -162,14 +162,17 @@ void Slots(const Options& options) {
         reader->Finish();
         fmt::print(
             "slots: one connection kept {} of 1,000 update streams open; the next "
-            "player's stream was {}\n",
+            "player's stream (from another address) was {}\n",
             open, served ? "served" : "refused");
         for (auto& stream : streams) {
             stream->context.TryCancel();
         }
     }
     {
-        auto stub = NewStub(port);
+        // A server of its own: the streams above may have had this address barred.
+        Attack fresh(options);
+        const int fresh_port = fresh.StartServer("", fresh.Work().Path() / "server.txt");
+        auto stub = NewStub(fresh_port);
         int made = 0;
         const auto start = Clock::now();
         for (int i = 0; i < 199; ++i) {
@@ -180,14 +183,14 @@ void Slots(const Options& options) {
                         .ok();
         }
         const double seconds = Seconds(Clock::now() - start);
-        auto next = NewStub(port);
+        auto next = StubFrom("127.0.0.2", fresh_port);
         grpc::ClientContext context;
         proto::CreateCharacterResponse response;
         const grpc::Status status =
             next->CreateCharacter(&context, test::MakeCreateRequest("next"), &response);
         fmt::print(
             "slots: one connection made {} of 199 characters in {:.1f} s; the next player "
-            "{}\n",
+            "(from another address) {}\n",
             made, seconds,
             status.ok() ? "got a character"
                         : fmt::format("was refused: {}", status.error_message()));
@@ -213,12 +216,13 @@ void Logging(const Options& options) {
                               std::chrono::milliseconds(10));
         }
         std::this_thread::sleep_for(std::chrono::seconds(1));
-        const auto ping = test::PingFromNewConnection(port, std::chrono::seconds(5));
+        const auto ping = test::PingFromNewConnection(port, std::chrono::seconds(5), "127.0.0.2");
         attack.Server().Signal(SIGTERM);
         const auto signalled = Clock::now();
         const auto code = attack.Server().WaitForExit(std::chrono::seconds(10));
         fmt::print(
             "logging: output to a pipe nobody reads, {} bad names sent: a new client's Ping "
+            "from another address "
             "{}; SIGTERM {}\n",
             sent, DescribePing(ping),
             code ? fmt::format("ended it in {:.1f} s", Seconds(Clock::now() - signalled))

@@ -129,15 +129,22 @@ int main(int argc, char** argv) {
             {"food", a::Food},
         };
         fmt::print("server: {}\n", options.server);
+        bool failed = false;
         for (const auto& name : options.attacks) {
             const auto found = attacks.find(name);
             if (found == attacks.end()) {
                 throw std::invalid_argument("unknown attack " + name);
             }
-            found->second(options);
+            try {
+                found->second(options);
+            } catch (const std::exception& error) {
+                // One attack that could not be played says so; the others still run.
+                fmt::print("{}: could not be played: {}\n", name, error.what());
+                failed = true;
+            }
             std::fflush(stdout);
         }
-        return 0;
+        return failed ? 1 : 0;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "velorin_server_attacks: %s\n", error.what());
         return 1;

@@ -28,21 +28,6 @@ namespace velorin::attacks {
 
 namespace {
 
-// A stub over a connection of its own from source (and source_port, when not
-// 0); the socket's descriptor in fd.
-std::unique_ptr<proto::VelorinService::Stub> StubFrom(const std::string& source, int port,
-                                                      int source_port = 0, int* fd = nullptr) {
-    const int socket = test::ConnectFrom(source, "127.0.0.1", port, source_port);
-    if (socket < 0) {
-        return nullptr;
-    }
-    if (fd != nullptr) {
-        *fd = socket;
-    }
-    return proto::VelorinService::NewStub(
-        grpc::CreateCustomInsecureChannelFromFd("127.0.0.1", socket, grpc::ChannelArguments()));
-}
-
 std::string Describe(const grpc::Status& status) {
     return status.ok() ? "succeeded" : "was refused: " + status.error_message();
 }
