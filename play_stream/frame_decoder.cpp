@@ -10,6 +10,12 @@ namespace velorin::play {
 
 namespace {
 
+void SetColor(std::uint64_t rgb, proto::Vector3& color) {
+    color.set_x(ColorChannel(rgb, 32));
+    color.set_y(ColorChannel(rgb, 16));
+    color.set_z(ColorChannel(rgb, 0));
+}
+
 void Add(Motion& motion, const proto::Motion& change) {
     motion.position[0] += change.x();
     motion.position[1] += change.y();
@@ -117,17 +123,19 @@ std::optional<std::string> FrameDecoder::Apply(const proto::PlayDown& frame) {
 
 void FrameDecoder::FillElement(const Known& known, proto::Element& element) const {
     element.set_name(known.fixed.name());
-    *element.mutable_color() = known.fixed.color();
+    SetColor(known.fixed.rgb(), *element.mutable_color());
     element.set_type_enum(known.fixed.type_enum());
     proto::Physic& physic = *element.mutable_physic();
-    physic.set_radius(known.fixed.radius());
+    physic.set_radius(known.fixed.type_enum() == proto::TYPE_GROUND
+                          ? known.fixed.radius()
+                          : Restore(known.fixed.food_radius(), kRadiusQuantum));
     physic.set_mass(known.fixed.mass());
     SetVector(known.motion.position, kPositionQuantum, *physic.mutable_position());
 }
 
 void FrameDecoder::FillCharacter(const Known& known, proto::Character& character) const {
     character.set_name(known.fixed.name());
-    *character.mutable_color() = known.fixed.color();
+    SetColor(known.fixed.rgb(), *character.mutable_color());
     character.set_character_type(known.fixed.character_type());
     proto::Physic& physic = *character.mutable_physic();
     SetVector(known.motion.position, kPositionQuantum, *physic.mutable_position());

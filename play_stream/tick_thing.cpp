@@ -12,18 +12,25 @@ void QuantiseVector(const proto::Vector3& v, double quantum, std::int64_t (&out)
     out[2] = Quantise(v.z(), quantum);
 }
 
+std::uint64_t PackColor(const proto::Vector3& color) {
+    return velorin::play::PackColor(color.x(), color.y(), color.z());
+}
+
 }  // namespace
 
 TickThing ThingOfElement(const proto::Element& element, std::uint64_t identity) {
     TickThing thing;
     thing.identity = identity;
     thing.fixed.set_name(element.name());
-    *thing.fixed.mutable_color() = element.color();
+    thing.fixed.set_rgb(PackColor(element.color()));
     thing.fixed.set_type_enum(element.type_enum());
-    thing.fixed.set_radius(element.physic().radius());
-    // Clients read the mass only of the ground, for its gravity.
+    // Clients read the mass only of the ground, for its gravity; its radius
+    // goes whole, as their prediction collides with it.
     if (element.type_enum() == proto::TYPE_GROUND) {
+        thing.fixed.set_radius(element.physic().radius());
         thing.fixed.set_mass(element.physic().mass());
+    } else {
+        thing.fixed.set_food_radius(Quantise(element.physic().radius(), kRadiusQuantum));
     }
     QuantiseVector(element.physic().position(), kPositionQuantum, thing.motion.position);
     return thing;
@@ -33,7 +40,7 @@ TickThing ThingOfCharacter(const proto::Character& character, std::uint64_t iden
     TickThing thing;
     thing.identity = identity;
     thing.fixed.set_name(character.name());
-    *thing.fixed.mutable_color() = character.color();
+    thing.fixed.set_rgb(PackColor(character.color()));
     thing.fixed.set_character(true);
     thing.fixed.set_character_type(character.character_type());
     const proto::Physic& physic = character.physic();

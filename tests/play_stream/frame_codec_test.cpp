@@ -120,11 +120,12 @@ void ExpectWorld(const Scene& scene, const proto::UpdateResponse& world) {
         ASSERT_TRUE(elements.contains(expected.name())) << expected.name();
         const proto::Element& got = elements[expected.name()];
         EXPECT_LE(Length(got.physic().position() - expected.physic().position()), 0.05);
-        EXPECT_EQ(got.physic().radius(), expected.physic().radius());
+        EXPECT_NEAR(got.physic().radius(), expected.physic().radius(),
+                    expected.type_enum() == proto::TYPE_GROUND ? 0.0 : 0.001);
         EXPECT_EQ(got.physic().mass(),
                   expected.type_enum() == proto::TYPE_GROUND ? expected.physic().mass() : 0.0);
         EXPECT_EQ(got.type_enum(), expected.type_enum());
-        EXPECT_EQ(Length(got.color() - expected.color()), 0.0);
+        EXPECT_LE(Length(got.color() - expected.color()), 2e-5);
     }
     ASSERT_EQ(world.characters_size(), static_cast<int>(scene.characters.size()));
     std::map<std::string, proto::Character> characters;
@@ -133,7 +134,7 @@ void ExpectWorld(const Scene& scene, const proto::UpdateResponse& world) {
         const proto::Character& expected = seen.character;
         ASSERT_TRUE(characters.contains(expected.name())) << expected.name();
         const proto::Character& got = characters[expected.name()];
-        EXPECT_EQ(Length(got.color() - expected.color()), 0.0);
+        EXPECT_LE(Length(got.color() - expected.color()), 2e-5);
         EXPECT_NEAR(got.physic().mass(), expected.physic().mass(),
                     seen.sight == Sight::kFar ? 0.125 : 0.001);
         if (seen.sight == Sight::kFar) {
