@@ -21,6 +21,13 @@ packages=(
   # the end-to-end test, the soak and the screenshots drive the game with synthetic
   # input and read the screen
   xdotool imagemagick matchbox-window-manager x11-apps netpbm
+  # the server's image and its container test: podman with runc, its rootless
+  # helpers, the Pod's network and pause process, and mmdebstrap, which makes the
+  # image's base from Debian's packages
+  podman runc uidmap slirp4netns fuse-overlayfs containernetworking-plugins iptables catatonit
+  mmdebstrap
+  # the Pod manifest is made from the Fleet's template with Python's YAML
+  python3 python3-yaml
 )
 
 missing=()
