@@ -23,6 +23,13 @@ packages=(
   xdotool imagemagick matchbox-window-manager x11-apps netpbm
   # the load benchmark reads the bytes each connection sent from the kernel (ss)
   iproute2
+  # the server's image and its container test: podman with runc, its rootless
+  # helpers, the Pod's network and pause process, and mmdebstrap, which makes the
+  # image's base from Debian's packages
+  podman runc uidmap slirp4netns fuse-overlayfs containernetworking-plugins iptables catatonit
+  mmdebstrap
+  # the Pod manifest is made from the Fleet's template with Python's YAML
+  python3 python3-yaml
 )
 
 missing=()

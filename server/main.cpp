@@ -6,11 +6,13 @@
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <iostream>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -20,6 +22,7 @@
 #include <absl/synchronization/mutex.h>
 #include <spdlog/spdlog.h>
 
+#include "server/fleet/fleet_handshake.h"
 #include "server/game_server.h"
 #include "server/logs/library_logs.h"
 #include "server/logs/queued_log_sink.h"
@@ -72,6 +75,28 @@ class StopWatchdog {
     std::thread thread_;
 };
 
+// The handshake with the fleet manager's SDK sidecar, when the fleet manager
+// runs the server and so names the sidecar's port.
+std::unique_ptr<FleetHandshake> StartFleetHandshake(GameServer& server, std::size_t capacity,
+                                                    const std::shared_ptr<spdlog::logger>& logger) {
+    const char* value = std::getenv(kSdkPortVariable);
+    const auto port = ParseSdkPort(value);
+    if (!port) {
+        if (value != nullptr) {
+            logger->warn("fleet: {}=\"{}\" is no port; the fleet manager is not told anything",
+                         kSdkPortVariable, value);
+        }
+        return nullptr;
+    }
+    FleetWorld world;
+    world.ticks = [&server] { return server.SnapshotsBuilt(); };
+    world.players = [&server] {
+        return server.WithWorld([](const GameWorld& game) { return game.CharacterCount(); });
+    };
+    world.capacity = capacity;
+    return std::make_unique<FleetHandshake>(*port, std::move(world), logger);
+}
+
 int Serve(const ServerOptions& options, const sigset_t& stop_signals,
           const std::shared_ptr<spdlog::logger>& logger, QueuedLogSink& sink) {
     const auto world_path = ResolveServerFile(options.world_file, kDefaultWorldFile, "world file");
@@ -90,12 +115,14 @@ int Serve(const ServerOptions& options, const sigset_t& stop_signals,
         food += kind.count();
     }
     const int ground = world.world().elements_size();
+    const auto capacity = static_cast<std::size_t>(world.rules().max_characters());
     GameServer server(std::move(world), server_options, logger);
     logger->info(
         "listening on {} ({}), world {}: {} ground elements, {} food elements; at most {} "
         "connections",
         BoundAddress(options.address, server.Port()), options.insecure ? "insecure" : "TLS",
         world_path.string(), ground, food, server.MostConnections());
+    const std::unique_ptr<FleetHandshake> fleet = StartFleetHandshake(server, capacity, logger);
     int signal = 0;
     sigwait(&stop_signals, &signal);
     const auto stopping = std::chrono::steady_clock::now();
@@ -105,6 +132,9 @@ int Serve(const ServerOptions& options, const sigset_t& stop_signals,
     logger->info(
         "stopped in {:.1f} s",
         std::chrono::duration<double>(std::chrono::steady_clock::now() - stopping).count());
+    if (fleet) {
+        fleet->Shutdown();
+    }
     return 0;
 }
 

@@ -19,7 +19,8 @@
 // bytes per player-second the server sent on the wire (as the kernel counts
 // its connections' TCP bytes: TLS, HTTP/2 and gRPC framing included) and as
 // messages, the server's CPU time per player-second and per snapshot, and from
-// them the most players one server core carries at 30 snapshots a second.
+// them the most players one server core carries at 30 snapshots a second, and
+// the server's peak resident memory.
 // --server-cpu C pins the server to core C (and this process to the others),
 // to see one core carry them. Run it from the source tree; --tls uses the
 // certificates of scripts/make-certs.sh.
@@ -113,6 +114,18 @@ double ProcessCpuSeconds(pid_t pid) {
     return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
+// The most resident memory a process has held, in MiB (VmHWM).
+double ProcessPeakMiB(pid_t pid) {
+    std::ifstream file(fmt::format("/proc/{}/status", pid));
+    std::string line;
+    while (std::getline(file, line)) {
+        if (line.rfind("VmHWM:", 0) == 0) {
+            return std::stod(line.substr(6)) / 1024.0;
+        }
+    }
+    throw std::runtime_error("the server has gone");
+}
+
 double OwnCpuSeconds() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -131,6 +144,7 @@ struct Measure {
     double wire_bytes_per_player_second = 0.0;
     double server_cores = 0.0;
     double own_cores = 0.0;
+    double server_peak_mib = 0.0;
     std::uint64_t snapshots = 0;
 };
 
@@ -254,6 +268,7 @@ class Bench {
                                                measure.window / static_cast<double>(count);
         measure.server_cores = (server_after - server_before) / measure.window;
         measure.own_cores = (own_after - own_before) / measure.window;
+        measure.server_peak_mib = ProcessPeakMiB(server_->Pid());
         return measure;
     }
 
@@ -295,11 +310,11 @@ void Print(Protocol protocol, const Measure& m) {
         "{:7} {:5} players: snapshots/s median {:5.1f} slowest {:5.1f} | on the wire {:6.1f} kB "
         "per player-second; messages {:6.1f} kB per player-second, {:5.2f} kB each | server "
         "{:4.0f} % of a core: {:6.1f} µs per snapshot, {:7.0f} µs per player-second, {:5.0f} "
-        "players per core at 30/s | players' process {:4.0f} %\n",
+        "players per core at 30/s, peak memory {:4.0f} MiB | players' process {:4.0f} %\n",
         NameOf(protocol), m.players, m.median_rate, m.slowest_rate,
         m.wire_bytes_per_player_second / 1000.0, m.bytes_per_player_second / 1000.0,
         m.bytes_per_snapshot / 1000.0, m.server_cores * 100.0, per_snapshot_us,
-        per_player_second_us, per_core, m.own_cores * 100.0);
+        per_player_second_us, per_core, m.server_peak_mib, m.own_cores * 100.0);
     std::fflush(stdout);
 }
 
