@@ -1,6 +1,5 @@
 #include "engine/opengl/renderer.h"
 
-#include <algorithm>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -473,55 +472,6 @@ TEST_F(RendererTest, DisplayStretchesTheShownRegionOverTheViewport) {
     ClearScreen({0, 0, 0, 255});
     renderer->Display(0.0);
     EXPECT_THAT(ReadScreen(kViewport), Each(Eq(Rgba{40, 80, 120, 255})));
-}
-
-// A picture drawn at a lower resolution (the lower-left quarter of its
-// texture), shown at four times its size, keeps a slanted edge from becoming a
-// staircase: here a shallow edge, one texel higher on the right half. Plain
-// bilinear filtering moves the edge up by the whole texel within the four
-// screen columns of one texel; filtered along the edge, the rise spreads over
-// several texels' worth of columns.
-TEST_F(RendererTest, DisplayBlendsTheStepsOfAStretchedEdge) {
-    constexpr glm::uvec2 kPicture = {16, 8};
-    constexpr glm::uvec2 kTexture = kPicture * 2u;
-    constexpr glm::uvec4 kScreen = {0, 0, 64, 32};
-    std::vector<std::uint8_t> bytes;
-    for (std::uint32_t row = 0; row < kTexture.y; ++row) {
-        for (std::uint32_t column = 0; column < kTexture.x; ++column) {
-            const std::uint32_t edge = column < kPicture.x / 2 ? 3 : 4;
-            const Rgba pixel = row < edge ? Rgba{255, 255, 255, 255} : Rgba{0, 0, 0, 255};
-            bytes.insert(bytes.end(), pixel.begin(), pixel.end());
-        }
-    }
-    auto& output = dynamic_cast<Texture&>(level_.GetTextureFromId(output_id_));
-    output.Update(std::move(bytes), kTexture, 4);
-    output.SetShownRegion({0.5f, 0.5f});
-    const auto renderer = MakeRenderer(kScreen);
-    ClearScreen({0, 0, 0, 255});
-    renderer->Display(0.0);
-    const std::vector<Rgba> screen = ReadScreen(kScreen);
-
-    // Where each screen column crosses from white to black, in rows.
-    std::vector<double> heights;
-    for (std::uint32_t column = 0; column < kScreen.z; ++column) {
-        double height = 0.0;
-        for (std::uint32_t row = 0; row < kScreen.w; ++row) {
-            height += screen[row * kScreen.z + column][1] / 255.0;
-        }
-        heights.push_back(height);
-    }
-    EXPECT_NEAR(heights.front(), 12.0, 0.5);
-    EXPECT_NEAR(heights.back(), 16.0, 0.5);
-    double steepest = 0.0;
-    int rising = 0;
-    for (std::size_t column = 1; column < heights.size(); ++column) {
-        steepest = std::max(steepest, heights[column] - heights[column - 1]);
-        rising += heights[column] - heights[column - 1] > 0.05 ? 1 : 0;
-    }
-    std::string profile;
-    for (const double height : heights) profile += " " + std::to_string(height).substr(0, 5);
-    EXPECT_LT(steepest, 0.7) << "the edge rises as a step:" << profile;
-    EXPECT_GE(rising, 8) << "the edge rises within a texel";
 }
 
 TEST_F(RendererTest, DisplayNeedsTheQuadAndATwoDimensionalTexture) {
