@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <stdexcept>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -24,6 +25,11 @@ std::uint32_t ResolveSize(std::int32_t value, std::uint32_t window_value) {
     if (value >= 0) return static_cast<std::uint32_t>(value);
     const auto divisor = static_cast<std::uint32_t>(-static_cast<std::int64_t>(value));
     return window_value / divisor;
+}
+
+// The divisor of a size relative to the window, 0 for a fixed size.
+std::uint32_t WindowDivisor(std::int32_t value) {
+    return value >= 0 ? 0u : static_cast<std::uint32_t>(-static_cast<std::int64_t>(value));
 }
 
 // OpenGL reads a whole image from the pixel data: shorter data would be read
@@ -61,7 +67,10 @@ std::unique_ptr<TextureInterface> CreateSizedTexture(const Texture& texture,
             parameter.map_data = texture.pixels().data();
         }
         parameter.map_type = TextureTypeEnum::TEXTURE_2D;
-        result = std::make_unique<opengl::Texture>(parameter);
+        auto two_dimensional = std::make_unique<opengl::Texture>(parameter);
+        two_dimensional->SetWindowDivisor(
+            {WindowDivisor(texture.size().x()), WindowDivisor(texture.size().y())});
+        result = std::move(two_dimensional);
     }
     if (texture.min_filter().value() != TextureFilter::INVALID) {
         result->SetMinFilter(texture.min_filter());

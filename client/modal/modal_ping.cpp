@@ -29,8 +29,11 @@ ModalPing::ModalPing(const std::string& name, ModalPingParams& params,
 bool ModalPing::DrawCallback() {
     ImGui::TextUnformatted("Pinging...");
     if (ImGui::Button("Cancel")) {
+        // The player's choice stands: an answer taken in the same frame would
+        // send them on to a server they just turned away from.
         *params_ = ModalPingParams{0, MODAL_RESULT_CANCEL};
         Finish();
+        return true;
     }
     if (ping_result_.valid() &&
         ping_result_.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {

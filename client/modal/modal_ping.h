@@ -24,8 +24,8 @@ class ModalPing : public ModalWindow {
     ModalPing(const std::string& name, ModalPingParams& params,
               std::function<ModalPingParams()> ping);
 
-    // A ping that has finished by the end of a frame wins over a "Cancel"
-    // clicked in that frame. An exception thrown by the ping function is
+    // A "Cancel" clicked in a frame wins over a ping that has finished by
+    // then; the answer is dropped. An exception thrown by the ping function is
     // rethrown here once; the dialog then stays open with only "Cancel".
     bool DrawCallback() override;
 

@@ -85,8 +85,8 @@ VelorinClient::VelorinClient(const std::string& server, const proto::ClientParam
     : parameter_(parameter),
       server_address_(server.empty() ? parameter.server_name() : server),
       logger_(&vessa::Logger::GetInstance()),
-      ping_gate_(std::make_shared<PingGate>()) {
-    ping_gate_->client = this;
+      detached_gate_(std::make_shared<DetachedGate>()) {
+    detached_gate_->client = this;
     // A connection of its own, even beside other clients of the process (bots):
     // gRPC would otherwise share one connection between channels to the same
     // server, and the server counts characters and streams by connection.
@@ -113,10 +113,15 @@ VelorinClient::~VelorinClient() {
         }
     }
     {
-        // A detached ping under way was cancelled above; one that has not
-        // reached the client yet fails at once from now on.
-        std::unique_lock<std::shared_mutex> lock(ping_gate_->mutex);
-        ping_gate_->client = nullptr;
+        // A character's creation waiting for the server's answer stops waiting.
+        std::lock_guard<std::mutex> lock(client_mutex_);
+        client_changed_.notify_all();
+    }
+    {
+        // A detached ping or creation under way was cancelled above; one that
+        // has not reached the client yet fails at once from now on.
+        std::unique_lock<std::shared_mutex> lock(detached_gate_->mutex);
+        detached_gate_->client = nullptr;
     }
     if (update_task_.valid()) {
         update_task_.wait();
@@ -171,7 +176,7 @@ std::int32_t VelorinClient::Ping(std::int32_t value) {
 }
 
 std::function<std::int32_t()> VelorinClient::DetachedPing(std::int32_t value) {
-    return [gate = ping_gate_, value] {
+    return [gate = detached_gate_, value] {
         std::shared_lock<std::shared_mutex> lock(gate->mutex);
         return gate->client != nullptr ? gate->client->Ping(value) : 0;
     };
@@ -179,6 +184,12 @@ std::function<std::int32_t()> VelorinClient::DetachedPing(std::int32_t value) {
 
 bool VelorinClient::CreateCharacter(const std::string& name, const proto::Vector3& color,
                                     grpc::StatusCode* code) {
+    const grpc::Status status = Create(name, color);
+    if (code != nullptr) *code = status.error_code();
+    return status.ok();
+}
+
+grpc::Status VelorinClient::Create(const std::string& name, const proto::Vector3& color) {
     proto::CreateCharacterRequest request;
     request.set_name(name);
     *request.mutable_color() = color;
@@ -189,43 +200,50 @@ bool VelorinClient::CreateCharacter(const std::string& name, const proto::Vector
         character_name_.clear();
         // The first answer of the server tells which protocol it speaks.
         client_changed_.wait_until(lock, deadline,
-                                   [this] { return protocol_ != Protocol::kDeciding; });
+                                   [this] { return protocol_ != Protocol::kDeciding || end_; });
         if (protocol_ != Protocol::kVelorinService) {
-            const Protocol protocol = protocol_;
+            // A client that is going counts as one whose stream has ended.
+            const Protocol protocol = end_ ? Protocol::kEnded : protocol_;
             lock.unlock();
             if (protocol == Protocol::kPlayStream) {
-                return CreateOnPlayStream(request, deadline, code);
+                return CreateOnPlayStream(request, deadline);
             }
-            if (code != nullptr) {
-                *code = protocol == Protocol::kEnded ? grpc::StatusCode::UNAVAILABLE
-                                                     : grpc::StatusCode::DEADLINE_EXCEEDED;
-            }
-            logger_->GetLogger()->warn("Create character failed: {}", protocol == Protocol::kEnded
-                                                                          ? "the play stream ended"
-                                                                          : "Deadline Exceeded");
-            return false;
+            const grpc::Status failure =
+                protocol == Protocol::kEnded
+                    ? grpc::Status(grpc::StatusCode::UNAVAILABLE, "the play stream ended")
+                    : grpc::Status(grpc::StatusCode::DEADLINE_EXCEEDED, "Deadline Exceeded");
+            logger_->GetLogger()->warn("Create character failed: {}", failure.error_message());
+            return failure;
         }
     }
     OpenCall call(*this);
     call.Context()->set_deadline(std::chrono::system_clock::now() + kCallDeadline);
     proto::CreateCharacterResponse response;
     const grpc::Status status = stub_->CreateCharacter(call.Context(), request, &response);
-    if (code != nullptr) *code = status.error_code();
     if (!status.ok()) {
         logger_->GetLogger()->warn("Create character failed: {}", status.error_message());
-        return false;
+        return status;
     }
     {
         std::lock_guard<std::mutex> lock(client_mutex_);
         character_name_ = name;
     }
     logger_->GetLogger()->info("Create character: {}", name);
-    return true;
+    return status;
 }
 
-bool VelorinClient::CreateOnPlayStream(const proto::CreateCharacterRequest& request,
-                                       std::chrono::steady_clock::time_point deadline,
-                                       grpc::StatusCode* code) {
+std::function<grpc::Status(const std::string&, const proto::Vector3&)>
+VelorinClient::DetachedCreate() {
+    return [gate = detached_gate_](const std::string& name, const proto::Vector3& color) {
+        std::shared_lock<std::shared_mutex> lock(gate->mutex);
+        return gate->client != nullptr
+                   ? gate->client->Create(name, color)
+                   : grpc::Status(grpc::StatusCode::UNAVAILABLE, "the client is closing");
+    };
+}
+
+grpc::Status VelorinClient::CreateOnPlayStream(const proto::CreateCharacterRequest& request,
+                                               std::chrono::steady_clock::time_point deadline) {
     std::unique_lock<std::mutex> lock(client_mutex_);
     pending_create_ = request;
     pending_create_sent_ = false;
@@ -249,27 +267,25 @@ bool VelorinClient::CreateOnPlayStream(const proto::CreateCharacterRequest& requ
     }
     lock.lock();
     const bool answered = client_changed_.wait_until(lock, deadline, [this] {
-        return create_answer_.has_value() || protocol_ == Protocol::kEnded;
+        return create_answer_.has_value() || protocol_ == Protocol::kEnded || end_;
     });
     pending_create_.reset();
     if (!answered || !create_answer_) {
-        if (code != nullptr) {
-            *code = answered ? grpc::StatusCode::UNAVAILABLE : grpc::StatusCode::DEADLINE_EXCEEDED;
-        }
-        logger_->GetLogger()->warn("Create character failed: {}",
-                                   answered ? "the play stream ended" : "Deadline Exceeded");
-        return false;
+        const grpc::Status failure =
+            answered ? grpc::Status(grpc::StatusCode::UNAVAILABLE, "the play stream ended")
+                     : grpc::Status(grpc::StatusCode::DEADLINE_EXCEEDED, "Deadline Exceeded");
+        logger_->GetLogger()->warn("Create character failed: {}", failure.error_message());
+        return failure;
     }
     const proto::Created answer = *create_answer_;
     create_answer_.reset();
     lock.unlock();
-    if (code != nullptr) *code = static_cast<grpc::StatusCode>(answer.code());
     if (answer.code() != grpc::StatusCode::OK) {
         logger_->GetLogger()->warn("Create character failed: {}", answer.message());
-        return false;
+        return {static_cast<grpc::StatusCode>(answer.code()), answer.message()};
     }
     logger_->GetLogger()->info("Create character: {}", answer.name());
-    return true;
+    return grpc::Status::OK;
 }
 
 proto::ReportInGameRequest VelorinClient::TakeReport() {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include <grpcpp/client_context.h>
+#include <grpcpp/support/status.h>
 
 #include "client/network/world_simulator.h"
 #include "proto/client_parameter.pb.h"
@@ -78,12 +79,20 @@ class VelorinClient {
     // closes, so it returns 0 at once once the client is being destroyed, and
     // destruction cancels it and waits for it when it is under way.
     std::function<std::int32_t()> DetachedPing(std::int32_t value);
-    // True when the server accepted the call; the client then plays that character.
-    // On failure, code (when given) tells why: the server refused the character,
-    // or did not answer within kCallDeadline. On the play stream the request
-    // goes up with the next report and a frame brings the answer.
+    // OK when the server made the character; the client then plays it.
+    // Otherwise why not: the server's refusal with its code and message,
+    // DEADLINE_EXCEEDED when it did not answer within kCallDeadline, UNAVAILABLE
+    // when the connection ended. On the play stream the request goes up the
+    // stream at once and a frame brings the answer.
+    grpc::Status Create(const std::string& name, const proto::Vector3& color);
+    // Create, for callers that want no more than the code of a failure.
     bool CreateCharacter(const std::string& name, const proto::Vector3& color,
                          grpc::StatusCode* code = nullptr);
+    // Create for a thread that may still run after the client is gone (the
+    // character dialog's), held through the same gate as DetachedPing: once
+    // the client is being destroyed it fails at once with UNAVAILABLE, and a
+    // creation under way is cancelled and waited for.
+    std::function<grpc::Status(const std::string&, const proto::Vector3&)> DetachedCreate();
     // Sends the own character as the world holds it, with the pending potential
     // hit (on the play stream: with the next frame's report, as every frame
     // has one).
@@ -107,7 +116,7 @@ class VelorinClient {
 
   private:
     class OpenCall;
-    struct PingGate {
+    struct DetachedGate {
         std::shared_mutex mutex;
         VelorinClient* client;
     };
@@ -123,8 +132,8 @@ class VelorinClient {
     // The report of the own character as the world holds it, with the pending
     // potential hit (which it takes). The client lock is held.
     proto::ReportInGameRequest TakeReport();
-    bool CreateOnPlayStream(const proto::CreateCharacterRequest& request,
-                            std::chrono::steady_clock::time_point deadline, grpc::StatusCode* code);
+    grpc::Status CreateOnPlayStream(const proto::CreateCharacterRequest& request,
+                                    std::chrono::steady_clock::time_point deadline);
     // Turns an incoming character seen before into the one to store: the own
     // character keeps its local simulation. The client lock is held.
     void MergeOwnCharacter(proto::Character& incoming);
@@ -145,7 +154,7 @@ class VelorinClient {
     std::condition_variable calls_ended_;
     std::set<grpc::ClientContext*> open_calls_;
     bool closing_ = false;
-    std::shared_ptr<PingGate> ping_gate_;
+    std::shared_ptr<DetachedGate> detached_gate_;
     std::unique_ptr<proto::VelorinPlay::Stub> play_stub_;
     // The play stream while the update task reads it; every write to it
     // holds the lock, as gRPC allows one write at a time.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "client/play/world_view.h"
 
@@ -25,12 +26,20 @@ double LeastPixelsOf(const proto::ClientParameter& parameter) {
 
 }  // namespace
 
-WorldResolution::WorldResolution(const proto::ClientParameter& parameter)
-    : control_(TargetOf(parameter)), least_pixel_fraction_(LeastPixelsOf(parameter)) {}
+WorldResolution::WorldResolution(const proto::ClientParameter& parameter, Clock clock)
+    : target_frames_per_second_(TargetOf(parameter)),
+      least_pixel_fraction_(LeastPixelsOf(parameter)),
+      control_(target_frames_per_second_),
+      clock_(std::move(clock)) {}
+
+bool WorldResolution::HasSettingsOf(const proto::ClientParameter& parameter) const {
+    return TargetOf(parameter) == target_frames_per_second_ &&
+           LeastPixelsOf(parameter) == least_pixel_fraction_;
+}
 
 WorldResolutionShown WorldResolution::Apply(vessa::ProgramInterface& program,
                                             vessa::LevelInterface& level, glm::uvec2 window_size) {
-    const auto now = std::chrono::steady_clock::now();
+    const auto now = clock_();
     const auto outputs = program.GetOutputTextureIds();
     if (last_frame_ && !outputs.empty() && window_size.x > 0) {
         const double ceiling = level.GetTextureFromId(outputs.front()).GetSize().x;
@@ -48,6 +57,18 @@ WorldResolutionShown WorldResolution::Apply(vessa::ProgramInterface& program,
     }
     shown.frames_per_second = static_cast<int>(std::lround(control_.FramesPerSecond()));
     return shown;
+}
+
+void WorldResolution::Rest(vessa::ProgramInterface& program, vessa::LevelInterface& level,
+                           glm::uvec2 window_size) {
+    last_frame_.reset();
+    SetWorldResolution(program, level, window_size, 1.0);
+}
+
+WorldResolution& PlayWorldResolution(const proto::ClientParameter& parameter) {
+    static std::optional<WorldResolution> shared;
+    if (!shared || !shared->HasSettingsOf(parameter)) shared.emplace(parameter);
+    return *shared;
 }
 
 }  // namespace velorin

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <optional>
 
 #include <glm/vec2.hpp>
@@ -24,18 +25,38 @@ struct WorldResolutionShown {
 // share of the window's pixels the settings allow and the level's own size.
 class WorldResolution {
   public:
-    // Settings from the client parameters; absent, 30 frames a second and a
-    // sixteenth of the window's pixels at least.
-    explicit WorldResolution(const proto::ClientParameter& parameter);
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
 
-    // Once a frame, with the world program in use.
+    // Settings from the client parameters; absent, 30 frames a second and a
+    // sixteenth of the window's pixels at least. The clock times the frames.
+    explicit WorldResolution(const proto::ClientParameter& parameter,
+                             Clock clock = &std::chrono::steady_clock::now);
+
+    // Whether these parameters give the settings this control was made with.
+    bool HasSettingsOf(const proto::ClientParameter& parameter) const;
+
+    // Once a frame, with the world program in use. The first frame, and the
+    // first after Rest, is not measured: it has no frame before it.
     WorldResolutionShown Apply(vessa::ProgramInterface& program, vessa::LevelInterface& level,
                                glm::uvec2 window_size);
+    // Play ends: the world is drawn at the level's own size again (the menus
+    // and dialogs show it so), and the time until the next Apply, spent
+    // elsewhere, is no frame. The control keeps its scale for the next game.
+    // The program is in use.
+    void Rest(vessa::ProgramInterface& program, vessa::LevelInterface& level,
+              glm::uvec2 window_size);
 
   private:
-    DynamicResolution control_;
+    double target_frames_per_second_;
     double least_pixel_fraction_;
+    DynamicResolution control_;
+    Clock clock_;
     std::optional<std::chrono::steady_clock::time_point> last_frame_;
 };
+
+// The control every play state of the process draws with, as the control
+// step's clock is: a new game starts at the scale the last one ended at, not
+// at the full size again. Parameters with other settings start a new control.
+WorldResolution& PlayWorldResolution(const proto::ClientParameter& parameter);
 
 }  // namespace velorin

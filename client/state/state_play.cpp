@@ -34,7 +34,7 @@ StatePlay::StatePlay(vessa::common::Application& application, Audio& audio,
 
 void StatePlay::Enter(const proto::ClientParameter& parameter) {
     EnterCommon("Entered play state", proto::AUDIO_MUSIC_PLAY, parameter);
-    resolution_.emplace(parameter_);
+    resolution_ = &PlayWorldResolution(parameter_);
     auto input = std::make_unique<InputAcquisition>();
     input_ = input.get();
     application_->GetWindow().SetInputInterface(std::move(input));
@@ -145,8 +145,21 @@ void StatePlay::Update(StateMachine& machine) {
     }
 }
 
+void StatePlay::RestWorldResolution() {
+    if (resolution_ == nullptr) return;
+    vessa::DeviceInterface& device = application_->GetWindow().GetDevice();
+    vessa::LevelInterface& level = device.GetLevel();
+    vessa::ProgramInterface& program =
+        level.GetProgramFromId(level.GetIdFromName(kWorldViewProgramName));
+    program.Use();
+    resolution_->Rest(program, level, device.GetSize());
+    program.UnUse();
+}
+
 void StatePlay::Exit() {
     Log("Exited play state");
+    // The menus and dialogs after play show the world at the level's size.
+    RestWorldResolution();
     application_->GetWindow().SetInputInterface(nullptr);
     input_ = nullptr;
     gui_->DeleteWindow(kOverlayPlayName);

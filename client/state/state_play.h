@@ -1,7 +1,6 @@
 #pragma once
 
 #include <memory>
-#include <optional>
 
 #include <glm/vec3.hpp>
 
@@ -31,6 +30,8 @@ class StatePlay : public StateWithClient {
   private:
     // Re-stamps the world when the server's clock moved since the last look.
     void FollowServerTime();
+    // Back to the level's own size for what comes after play.
+    void RestWorldResolution();
 
     WorldSimulator* world_;
     // The follow camera, fresh with each game (see UpdateCamera).
@@ -45,8 +46,9 @@ class StatePlay : public StateWithClient {
     modal::ModalStats* stats_ = nullptr;
     // Owned by the GUI plugin.
     overlay::OverlayPlay* overlay_play_ = nullptr;
-    // The world's resolution, following the frame time; made on entry.
-    std::optional<WorldResolution> resolution_;
+    // The world's resolution, following the frame time: the process's, found
+    // on entry.
+    WorldResolution* resolution_ = nullptr;
 };
 
 }  // namespace velorin::state

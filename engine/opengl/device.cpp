@@ -28,9 +28,9 @@ namespace vessa::opengl {
 namespace {
 
 // The size of what the current context draws to the screen, or fallback
-// without a window. A window may be larger than the device's pictures (the
-// game's 1280x720 shown in desktop full screen), and the picture is stretched
-// over all of it.
+// without a window. A window may differ from the device's size (until its loop
+// resizes the device to it, or always for a device driven without that loop),
+// and the picture is stretched over all of it.
 glm::uvec2 ScreenSize(glm::uvec2 fallback) {
     SDL_Window* window = SDL_GL_GetCurrentWindow();
     if (window == nullptr) return fallback;
@@ -89,7 +89,13 @@ void Device::Startup(std::unique_ptr<LevelInterface>&& level) {
 void Device::Resize(glm::uvec2 size) {
     renderer_.reset();
     size_ = size;
-    if (level_) BuildRenderer();
+    if (!level_) return;
+    for (const ObjectId id : level_->GetTextureIds()) {
+        if (auto* texture = dynamic_cast<Texture*>(&level_->GetTextureFromId(id))) {
+            texture->FollowWindow(size_);
+        }
+    }
+    BuildRenderer();
 }
 
 void Device::Cleanup() {

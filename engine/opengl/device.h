@@ -44,8 +44,9 @@ class Device : public DeviceInterface {
     void Display(double time) override;
     // Destroys the renderer; Display fails until the next Startup or Resize.
     void Cleanup() override;
-    // Builds a new renderer of the new size. Before Startup only the size is
-    // stored, for the renderer Startup will build.
+    // Builds a new renderer of the new size, after the level's textures whose
+    // size is a share of the window's have followed it. Before Startup only
+    // the size is stored, for the renderer Startup will build.
     void Resize(glm::uvec2 size) override;
     glm::uvec2 GetSize() const override { return size_; }
     // Throws "No level." before Startup.

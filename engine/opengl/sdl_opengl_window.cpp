@@ -1,5 +1,6 @@
 #include "engine/opengl/sdl_opengl_window.h"
 
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
@@ -17,6 +18,14 @@ namespace {
 double previous_frame_time = 0.0;
 
 }  // namespace
+
+std::optional<glm::uvec2> DrawableSize(SDL_Window* window) {
+    int width = 0;
+    int height = 0;
+    SDL_GL_GetDrawableSize(window, &width, &height);
+    if (width <= 0 || height <= 0) return std::nullopt;
+    return glm::uvec2(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height));
+}
 
 std::string FrameRateTitle(double dt) {
     const float fps = static_cast<float>(1.0 / dt);
@@ -68,6 +77,7 @@ void SDLOpenGLWindow::Run(std::function<void()> loop_callback) {
             }
         }
         if (input_interface_) input_interface_->NextFrame();
+        FollowDrawable();
         if (device_) device_->Display(t);
         for (PluginInterface* plugin : GetDevicePlugins(device_.get())) {
             if (!plugin->Update(*device_, t)) keep_running = false;
@@ -90,6 +100,14 @@ bool SDLOpenGLWindow::HandleEvent(const SDL_Event& event, double dt) {
     }
     if (!input_interface_) return true;
     return DispatchToInputHandler(*input_interface_, event, dt);
+}
+
+void SDLOpenGLWindow::FollowDrawable() {
+    if (!device_) return;
+    const std::optional<glm::uvec2> drawable = DrawableSize(sdl_window_);
+    if (!drawable || *drawable == device_->GetSize()) return;
+    logger_->GetLogger()->info("The window shows {}x{} pixels.", drawable->x, drawable->y);
+    device_->Resize(*drawable);
 }
 
 void SDLOpenGLWindow::SetInputInterface(std::unique_ptr<InputInterface> input_interface) {

@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <SDL.h>
@@ -29,8 +30,8 @@ class SDLOpenGLWindow : public WindowInterface {
     SDLOpenGLWindow& operator=(const SDLOpenGLWindow&) = delete;
 
     // Each frame: events to the plugins, then to the key callbacks or the
-    // input handler; NextFrame; device Display; plugin Update; title; the loop
-    // callback; buffer swap. Ends after the frame in which a quit event, a key
+    // input handler; NextFrame; the device follows the drawable; device Display; plugin Update;
+    // title; the loop callback; buffer swap. Ends after the frame in which a quit event, a key
     // callback, the input handler or a plugin asked for it.
     void Run(std::function<void()> loop_callback) override;
     void SetInputInterface(std::unique_ptr<InputInterface> input_interface) override;
@@ -56,6 +57,10 @@ class SDLOpenGLWindow : public WindowInterface {
   private:
     // Dispatches an event no plugin consumed; false asks the loop to end.
     bool HandleEvent(const SDL_Event& event, double dt);
+    // The device draws every pixel the window shows: resized whenever the
+    // window's drawable (desktop full screen, a high-DPI screen, a drag of
+    // its border) differs from the device's size.
+    void FollowDrawable();
 
     glm::uvec2 size_;
     glm::uvec2 desktop_size_ = {0, 0};
@@ -66,6 +71,10 @@ class SDLOpenGLWindow : public WindowInterface {
     std::map<int, std::function<bool()>> key_callbacks_;
     Logger* logger_ = &Logger::GetInstance();
 };
+
+// The size in pixels of what an OpenGL window shows, which a high-DPI screen
+// makes larger than the window's own size; nothing while it shows none.
+std::optional<glm::uvec2> DrawableSize(SDL_Window* window);
 
 // The window title for a frame that lasted dt seconds: "SDL OpenGL - " and the
 // frame rate with six decimals ("inf" when dt is 0).

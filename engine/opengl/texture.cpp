@@ -72,6 +72,19 @@ void Texture::SetShownRegion(glm::vec2 region) {
     shown_region_ = {fraction(region.x), fraction(region.y)};
 }
 
+void Texture::FollowWindow(glm::uvec2 window_size) {
+    const glm::uvec2 size = GetSize();
+    const auto follow = [](std::uint32_t divisor, std::uint32_t window, std::uint32_t fixed) {
+        return divisor == 0 ? fixed : std::max(window / divisor, 1u);
+    };
+    const glm::uvec2 wanted = {follow(window_divisor_.x, window_size.x, size.x),
+                               follow(window_divisor_.y, window_size.y, size.y)};
+    if (wanted == size) return;
+    ScopedBind bound(*this, 0);
+    SetSize(wanted);
+    UploadImage(GL_TEXTURE_2D, nullptr);
+}
+
 glm::vec2 ShownRegionOf(const TextureInterface& texture) {
     const auto* two_dimensional = dynamic_cast<const Texture*>(&texture);
     return two_dimensional != nullptr ? two_dimensional->GetShownRegion() : glm::vec2(1.0f);

@@ -37,11 +37,22 @@ class Texture : public TextureBase {
     void SetShownRegion(glm::vec2 region);
     glm::vec2 GetShownRegion() const { return shown_region_; }
 
+    // A texture whose level size is a share of the window's (a size -n in the
+    // level file: the window's size divided by n) follows the window: the
+    // divisor of each axis, 0 for an axis of fixed size (the default).
+    void SetWindowDivisor(glm::uvec2 divisor) { window_divisor_ = divisor; }
+    glm::uvec2 GetWindowDivisor() const { return window_divisor_; }
+    // Gives a texture that follows the window the size it has for a window of
+    // window_size (at least a pixel): new, undefined pixels when that size
+    // differs. Axes of fixed size keep theirs.
+    void FollowWindow(glm::uvec2 window_size);
+
   private:
     template <typename T>
     std::vector<T> ReadPixels(GLenum gl_type, const std::string& message) const;
 
     glm::vec2 shown_region_{1.0f, 1.0f};
+    glm::uvec2 window_divisor_{0, 0};
 };
 
 // The shown region of a level texture: that of a two-dimensional OpenGL

@@ -66,9 +66,11 @@ grpc::Status TestService::ReportInGame(grpc::ServerContext* context,
     std::unique_lock<std::mutex> lock(mutex_);
     reports_.push_back(*request);
     changed_.notify_all();
+    ++hanging_reports_;
     while (reports_hang_ && !stopping_ && !context->IsCancelled()) {
         changed_.wait_for(lock, kPollPeriod);
     }
+    --hanging_reports_;
     return report_status_;
 }
 
@@ -177,6 +179,11 @@ std::size_t TestService::WaitForCancelledStreams(std::size_t n) {
     std::unique_lock<std::mutex> lock(mutex_);
     WaitFor(lock, [&] { return cancelled_streams_ >= n; });
     return cancelled_streams_;
+}
+
+std::size_t TestService::HangingReports() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return hanging_reports_;
 }
 
 std::size_t TestService::ReportCount() const {

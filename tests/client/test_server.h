@@ -50,6 +50,8 @@ class TestService final : public proto::VelorinService::Service {
     std::vector<proto::ReportInGameRequest> WaitForReports(std::size_t n);
     // How many reports have arrived so far, without waiting.
     std::size_t ReportCount() const;
+    // How many reports are held unanswered right now (SetReportsHang).
+    std::size_t HangingReports() const;
     std::vector<proto::PingRequest> WaitForPings(std::size_t n);
     // Update streams that ended because the client cancelled them.
     std::size_t WaitForCancelledStreams(std::size_t n);
@@ -82,6 +84,7 @@ class TestService final : public proto::VelorinService::Service {
     std::vector<proto::PingRequest> pings_;
     std::vector<proto::CreateCharacterRequest> creates_;
     std::size_t cancelled_streams_ = 0;
+    std::size_t hanging_reports_ = 0;
 };
 
 // The service on a loopback port chosen by the system.

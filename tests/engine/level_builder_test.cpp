@@ -13,6 +13,7 @@
 
 #include "engine/image.h"
 #include "engine/opengl/program.h"
+#include "engine/opengl/texture.h"
 #include "tests/engine/level_builder_fixture.h"
 
 namespace vessa::test {
@@ -113,19 +114,25 @@ TEST_F(LevelBuilderTest, UnreadableOrMalformedLevelFilesFail) {
 
 // --- Textures ----------------------------------------------------------------
 
+// ... and they keep following the window: each axis's divisor is kept, 0 for
+// a fixed one.
 TEST_F(LevelBuilderTest, NegativeSizesAreFractionsOfTheWindow) {
     struct Case {
         int x, y;
         glm::uvec2 window;
         glm::uvec2 expected;
+        glm::uvec2 divisor;
     };
     for (const Case& c :
-         {Case{-2, -1, {1920, 1080}, {960, 1080}}, Case{-1, -1, {1280, 720}, {1280, 720}},
-          Case{0, -1, {1280, 720}, {0, 720}}, Case{3, -3, {1280, 100}, {3, 33}},
-          Case{-2147483647 - 1, 7, {4000, 10}, {0, 7}}}) {
+         {Case{-2, -1, {1920, 1080}, {960, 1080}, {2, 1}},
+          Case{-1, -1, {1280, 720}, {1280, 720}, {1, 1}},
+          Case{0, -1, {1280, 720}, {0, 720}, {0, 1}}, Case{3, -3, {1280, 100}, {3, 33}, {0, 3}},
+          Case{-2147483647 - 1, 7, {4000, 10}, {0, 7}, {2147483648u, 0}}}) {
         SCOPED_TRACE(testing::Message() << c.x << ", " << c.y);
         const auto level = Build(LevelJson("", TextureJson("sized", c.x, c.y)), c.window);
-        EXPECT_EQ(level->GetTextureFromId(level->GetIdFromName("sized")).GetSize(), c.expected);
+        const TextureInterface& sized = level->GetTextureFromId(level->GetIdFromName("sized"));
+        EXPECT_EQ(sized.GetSize(), c.expected);
+        EXPECT_EQ(dynamic_cast<const opengl::Texture&>(sized).GetWindowDivisor(), c.divisor);
     }
 }
 

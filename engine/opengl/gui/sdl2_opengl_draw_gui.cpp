@@ -19,6 +19,7 @@
 #include "engine/bind_interface.h"
 #include "engine/opengl/gui/docking_stand_ins.h"
 #include "engine/opengl/gui/gui_font.h"
+#include "engine/opengl/gui/picture_fit.h"
 #include "engine/opengl/gui/window_grid.h"
 #include "engine/opengl/texture.h"
 
@@ -37,10 +38,6 @@ constexpr ImGuiWindowFlags kOverlayFlags =
     ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoMouseInputs |
     ImGuiWindowFlags_NoNavInputs | ImGuiWindowFlags_NoNavFocus;
 
-// Pixels a picture may leave uncovered at the game view's edges and still
-// count as filling it (the window's border takes one on each side).
-constexpr float kFillTolerance = 3.0f;
-
 // The library must be the version its headers describe; the layout check
 // below can only stop the program.
 void CheckImGuiVersion() {
@@ -53,15 +50,8 @@ void CheckImGuiVersion() {
 
 // The largest size of the picture's aspect ratio that fits into available.
 ImVec2 FitImage(ImVec2 available, glm::vec2 picture_size) {
-    const float aspect = picture_size.x / picture_size.y;
-    if (available.y < available.x / aspect) return {available.y * aspect, available.y};
-    return {available.x, available.x / aspect};
-}
-
-// Whether the picture, fitted into the game view, fills it.
-bool FillsView(ImVec2 view_size, glm::vec2 picture_size) {
-    const ImVec2 image = FitImage(view_size, picture_size);
-    return view_size.x - image.x < kFillTolerance && view_size.y - image.y < kFillTolerance;
+    const glm::vec2 fitted = FitPicture({available.x, available.y}, picture_size);
+    return {fitted.x, fitted.y};
 }
 
 // The texture's shown region, as the part of it a picture of it shows: its
@@ -198,6 +188,7 @@ bool SDL2OpenGLDrawGui::Update(DeviceInterface& device, double /*time*/) {
     }
     ImGui::Render();
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (visible_) ClearBehindWindows();
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
     if (compat::MultiViewportsEnabled(io)) {
         compat::RenderPlatformWindows();
@@ -205,6 +196,13 @@ bool SDL2OpenGLDrawGui::Update(DeviceInterface& device, double /*time*/) {
                            device_.GetDeviceContext());
     }
     return result;
+}
+
+void SDL2OpenGLDrawGui::ClearBehindWindows() const {
+    const ImVec4 background = ImGui::GetStyle().Colors[ImGuiCol_WindowBg];
+    glDisable(GL_SCISSOR_TEST);
+    glClearColor(background.x, background.y, background.z, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
 }
 
 bool SDL2OpenGLDrawGui::DrawWindows(LevelInterface& level) {
@@ -277,7 +275,8 @@ void SDL2OpenGLDrawGui::DrawTexture(const TextureInterface& texture, const std::
         ImGui::SetNextWindowPos(viewport->WorkPos, ImGuiCond_Always, ImVec2(0.0f, 0.0f));
         ImGui::SetNextWindowSize(viewport->WorkSize);
         compat::SetNextWindowViewport(viewport);
-        drawn = !FillsView(viewport->WorkSize, picture.size);
+        drawn = !FillsView({viewport->WorkSize.x, viewport->WorkSize.y},
+                           glm::vec2(texture.GetSize()), ShownRegionOf(texture));
         ImGui::Begin(
             title.c_str(), nullptr,
             kGameViewFlags | (drawn ? ImGuiWindowFlags_None : ImGuiWindowFlags_NoBackground));

@@ -96,6 +96,11 @@ class SDL2OpenGLDrawGui : public vessa::gui::DrawGuiInterface {
     // Everything of one frame, the dialog last; false when a sub-window asked
     // to stop.
     bool DrawWindows(LevelInterface& level);
+    // In the windowed presentation the windows are all there is to see: the
+    // device's picture, drawn over the whole screen before them, would show
+    // around them as a second, larger copy of the default texture. Clears the
+    // screen to the windows' background instead.
+    void ClearBehindWindows() const;
     bool DrawSubWindows(int window_count);
     // The presentation's textures: every two-dimensional one, or only the
     // default one.

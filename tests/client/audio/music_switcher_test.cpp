@@ -1,11 +1,9 @@
 #include "client/audio/music_switcher.h"
 
-#include <chrono>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -95,16 +93,27 @@ TEST_F(MusicSwitcherTest, AStartThatFailsAfterWaitingGoesToTheHandler) {
 }
 
 TEST_F(MusicSwitcherTest, StopDropsTheWaitingStart) {
-    MusicSwitcher switcher([](int, const std::string&) {});
+    std::mutex mutex;
+    std::vector<Mix_Music*> started;
+    MusicSwitcher switcher([](int, const std::string&) {},
+                           [&](Mix_Music* music, int loops, int ms) {
+                               {
+                                   std::lock_guard lock(mutex);
+                                   started.push_back(music);
+                               }
+                               return Mix_FadeInMusic(music, loops, ms);
+                           });
     ASSERT_EQ(switcher.Switch(first_, 200, 1), std::nullopt);
     ASSERT_TRUE(WaitUntil([] { return Mix_FadingMusic() == MIX_NO_FADING; }));
-    ASSERT_EQ(switcher.Switch(second_, 200, 2), std::nullopt);
+    // A fade-out far longer than the test: the second start is still waiting
+    // when Stop comes.
+    ASSERT_EQ(switcher.Switch(second_, 60'000, 2), std::nullopt);
+    ASSERT_EQ(Mix_FadingMusic(), MIX_FADING_OUT);
     switcher.Stop();
-
-    ASSERT_TRUE(WaitUntil([] { return Mix_PlayingMusic() == 0; }));
-    // A start would have followed within a few milliseconds of the fade-out.
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_EQ(PlayingLength(), 0.0);
+    // Stop has ended the switcher's thread, the only one that makes a waiting
+    // start, so no start can come after this.
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(started, std::vector<Mix_Music*>{first_});
 }
 
 }  // namespace

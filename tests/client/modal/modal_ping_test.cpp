@@ -177,7 +177,7 @@ TEST_F(ModalPingTest, CancelReturnsAtOnceWhileThePingHangsAndTheLateAnswerIsDrop
         << "the ping's thread is still running";
 }
 
-TEST_F(ModalPingTest, AnAnswerArrivingInTheFrameOfACancelWins) {
+TEST_F(ModalPingTest, ACancelInTheFrameOfAnAnswerWins) {
     auto gate = std::make_shared<Gate>();
     OpenPing(GatedPing(gate, kAnswered));
     PressCancel();
@@ -185,7 +185,7 @@ TEST_F(ModalPingTest, AnAnswerArrivingInTheFrameOfACancelWins) {
     ASSERT_TRUE(TaskLetGo(gate));
     // The mouse comes up: "Cancel" is clicked in the frame that takes the answer.
     window_.Frame();
-    EXPECT_EQ(params_, kAnswered);
+    EXPECT_EQ(params_, kCancelled);
     EXPECT_TRUE(log_->destroyed);
 }
 

@@ -34,6 +34,10 @@ using test::WaitUntil;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr auto kPrompt = std::chrono::seconds(5);
+// For what must not wait for a call the server never answers: well under the
+// deadline that would end such a call anyway, so that waiting for it fails.
+constexpr auto kWellUnderTheDeadline =
+    std::chrono::duration_cast<std::chrono::milliseconds>(VelorinClient::kCallDeadline) / 3;
 
 // A port on which nothing listens: connections are refused at once.
 constexpr char kRefusingAddress[] = "127.0.0.1:1";
@@ -595,7 +599,8 @@ TEST_F(VelorinClientTest, DestructionCancelsAReportTheServerNeverAnswers) {
     service_.PushSnapshot(MakeSnapshot(1, {}));
     ASSERT_EQ(service_.WaitForReports(1).size(), 1u);
     EXPECT_TRUE(test::FinishesWithin(
-        [c = std::shared_ptr<VelorinClient>(std::move(client))]() mutable { c.reset(); }, kPrompt));
+        [c = std::shared_ptr<VelorinClient>(std::move(client))]() mutable { c.reset(); },
+        kWellUnderTheDeadline));
     EXPECT_EQ(log.Count("Force exiting..."), 1u);
 }
 
@@ -623,7 +628,7 @@ TEST_F(VelorinClientTest, AReportTheServerNeverAnswersHoldsNoCallOfThePlayState)
             playing.SetPotentialHit("gem");
             playing.ForgetCharacter("somebody");
         },
-        kPrompt));
+        kWellUnderTheDeadline));
     // The hit set during the hanging report goes with the next one.
     service_.SetReportsHang(false);
     service_.PushSnapshot(MakeSnapshot(3, {MakeCharacter("me", 5, MakeVector3(0, 0, 11))}));
@@ -673,6 +678,42 @@ TEST_F(VelorinClientTest, DestructionCancelsADetachedPingUnderWay) {
     EXPECT_TRUE(test::FinishesWithin(
         [c = std::shared_ptr<VelorinClient>(std::move(client))]() mutable { c.reset(); }, kPrompt));
     EXPECT_EQ(ping.get(), 0);
+}
+
+// The character dialog's creation likewise: the server's answer while the
+// client lives, UNAVAILABLE without a call once it is gone, and one under way
+// cancelled well before its deadline.
+TEST_F(VelorinClientTest, DetachedCreateAnswersWhileTheClientLivesAndFailsAfter) {
+    service_.SetCreateCharacterAnswer(
+        grpc::Status(grpc::StatusCode::ALREADY_EXISTS, "me is already playing"), {});
+    auto client = Connect();
+    const auto create = client->DetachedCreate();
+    const grpc::Status refused = create("me", MakeVector3(1, 0, 0));
+    EXPECT_EQ(refused.error_code(), grpc::StatusCode::ALREADY_EXISTS);
+    EXPECT_EQ(refused.error_message(), "me is already playing");
+    service_.SetCreateCharacterAnswer(grpc::Status::OK, {});
+    EXPECT_TRUE(create("me", MakeVector3(1, 0, 0)).ok());
+    EXPECT_EQ(client->GetCharacterName(), "me");
+    client.reset();
+    const std::size_t creates = service_.CreateCharacterRequests().size();
+    const grpc::Status gone = create("me", MakeVector3(1, 0, 0));
+    EXPECT_EQ(gone.error_code(), grpc::StatusCode::UNAVAILABLE);
+    EXPECT_EQ(gone.error_message(), "the client is closing");
+    EXPECT_EQ(service_.CreateCharacterRequests().size(), creates)
+        << "a creation went out for a client that is gone";
+}
+
+TEST_F(VelorinClientTest, DestructionCancelsADetachedCreateUnderWay) {
+    service_.SetCreatesHang(true);
+    auto client = Connect();
+    auto created = std::async(std::launch::async, [create = client->DetachedCreate()] {
+        return create("me", MakeVector3(1, 0, 0)).ok();
+    });
+    ASSERT_TRUE(WaitUntil([&] { return service_.CreateCharacterRequests().size() == 1; }));
+    EXPECT_TRUE(test::FinishesWithin(
+        [c = std::shared_ptr<VelorinClient>(std::move(client))]() mutable { c.reset(); },
+        kWellUnderTheDeadline));
+    EXPECT_FALSE(created.get());
 }
 
 TEST_F(VelorinClientTest, ClientsLeaveNoThreadsBehind) {

@@ -101,11 +101,70 @@ TEST(DynamicResolutionTest, SlowFramesLowerQuicklyAndFastFramesRaiseBackToTheCei
     EXPECT_EQ(control.Scale(), 1.0);
 }
 
+// A window drag or a hidden window's throttled frames: two frames far longer
+// than the others are hitches, not the new cost of a frame.
+TEST(DynamicResolutionTest, TwoLongFramesChangeNothing) {
+    DynamicResolution control(kTarget);
+    const Machine fast{0.004, 0.006};
+    Play(control, fast, 3.0);
+    ASSERT_EQ(control.Scale(), 1.0);
+    EXPECT_EQ(control.Next(0.8, kFloor), 1.0);
+    EXPECT_EQ(control.Next(1.2, kFloor), 1.0);
+    const std::vector<double> after = Play(control, fast, 3.0);
+    EXPECT_EQ(Changes(after), 0);
+    EXPECT_EQ(control.Scale(), 1.0);
+}
+
+// When the machine itself becomes slow, long frames go on: after the hitches
+// they count, and the scale goes down within a second.
+TEST(DynamicResolutionTest, LastingSlowFramesAreNoHitches) {
+    DynamicResolution control(kTarget);
+    Play(control, {0.004, 0.006}, 3.0);
+    const std::vector<double> slow = Play(control, {0.008, 0.41}, 1.5);
+    EXPECT_LT(control.Scale(), 0.4);
+    EXPECT_LE(slow.size(), 12u);
+}
+
+// Frames slow for reasons other than pixels (the game's own work, a
+// throttled window): a lowering that does not help is taken back, and the
+// scale stays where it was instead of going down to the floor.
+TEST(DynamicResolutionTest, LoweringStopsWhenItStopsHelping) {
+    DynamicResolution control(kTarget);
+    const Machine busy{0.05, 0.0};
+    Play(control, busy, 5.0);
+    const std::vector<double> later = Play(control, busy, 30.0);
+    EXPECT_EQ(control.Scale(), 1.0);
+    EXPECT_EQ(Changes(later), 0) << "the scale pumps";
+
+    // Part pixels, part other work: lowered while it helps, then kept.
+    DynamicResolution mixed(kTarget);
+    const Machine partly{0.04, 0.06};
+    Play(mixed, partly, 10.0);
+    const std::vector<double> settled = Play(mixed, partly, 30.0);
+    EXPECT_EQ(Changes(settled), 0) << "the scale pumps";
+    EXPECT_GT(mixed.Scale(), 0.3);
+    EXPECT_LT(mixed.Scale(), 1.0);
+    EXPECT_LT(partly.FrameSeconds(mixed.Scale()), partly.FrameSeconds(1.0) * 0.6);
+}
+
+// The frame rate is that of about the last second: a long frame is
+// forgotten once a second of frames has come after it, however few they are.
+TEST(DynamicResolutionTest, TheFrameRateCountsTheLastSecond) {
+    DynamicResolution control(0.0);
+    for (int frame = 0; frame < 10; ++frame) control.Next(0.2, kFloor);
+    EXPECT_NEAR(control.FramesPerSecond(), 5.0, 1e-9);
+    control.Next(3.0, kFloor);
+    EXPECT_NEAR(control.FramesPerSecond(), 1.0 / 3.0, 1e-9);
+    for (int frame = 0; frame < 6; ++frame) control.Next(0.2, kFloor);
+    EXPECT_NEAR(control.FramesPerSecond(), 5.0, 1e-9);
+}
+
 TEST(DynamicResolutionTest, NeverBelowTheFloorAndAtOnceUpToARaisedFloor) {
     DynamicResolution control(kTarget);
-    for (int frame = 0; frame < 100; ++frame) control.Next(1.0, 0.3);
+    const Machine slow{0.0, 2.0};
+    for (int frame = 0; frame < 100; ++frame) control.Next(slow.FrameSeconds(control.Scale()), 0.3);
     EXPECT_EQ(control.Scale(), 0.3);
-    control.Next(1.0, 0.5);
+    control.Next(slow.FrameSeconds(control.Scale()), 0.5);
     EXPECT_EQ(control.Scale(), 0.5);
 }
 

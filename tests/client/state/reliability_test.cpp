@@ -224,20 +224,36 @@ TEST_F(ScriptedServerTest, ASnapshotLargerThanTheClientAcceptsEndsTheStream) {
     EXPECT_NE(failures[0].text.find("larger than max"), std::string::npos) << failures[0].text;
 }
 
+// The stalled report ends at the call's deadline, a few seconds on: frames
+// that waited for it would all come after that end, so they are counted only
+// while it still hangs.
 TEST_F(ScriptedServerTest, AStalledServerNeverHoldsTheFrame) {
-    ASSERT_EQ(
-        Driver().Play(Script({FromTitleToPlay("Red"),
-                              {Do("the server stalls: its reports hang, no more snapshots",
-                                  [this] {
-                                      service_.SetReportsHang(true);
-                                      service_.PushSnapshot(MakeSnapshot(100, {Me(10)}, Ground()));
-                                  }),
-                               Taken(1)},
-                              // Frames keep coming while the report hangs; the player walks.
-                              PressKey(SDLK_w),
-                              {Frames(60)}}),
-                      std::chrono::seconds(60)),
-        "");
+    auto frames_while_hanging = std::make_shared<int>(0);
+    auto ended_first = std::make_shared<bool>(false);
+    const auto count_while_hanging = [this, frames_while_hanging, ended_first](int wanted) {
+        return WaitFor("frames while the report hangs",
+                       [this, frames_while_hanging, ended_first, wanted] {
+                           if (service_.HangingReports() == 0) {
+                               *ended_first = true;
+                               return true;
+                           }
+                           return ++*frames_while_hanging >= wanted;
+                       });
+    };
+    ASSERT_EQ(Driver().Play(Script(
+                  {FromTitleToPlay("Red"),
+                   {Do("the server stalls: its reports hang, no more snapshots",
+                       [this] {
+                           service_.SetReportsHang(true);
+                           service_.PushSnapshot(MakeSnapshot(100, {Me(10)}, Ground()));
+                       }),
+                    WaitFor("the report hangs", [this] { return service_.HangingReports() == 1; })},
+                   // Frames keep coming while the report hangs; the player walks.
+                   PressKey(SDLK_w),
+                   {count_while_hanging(3)}})),
+              "");
+    EXPECT_FALSE(*ended_first) << "the frames waited for the report, which ended after "
+                               << *frames_while_hanging << " frames";
     EXPECT_EQ(log_.Count("Exited play state"), 0u);
     service_.SetReportsHang(false);
 }

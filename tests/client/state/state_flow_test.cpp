@@ -22,6 +22,7 @@
 #include "client/state/state_title.h"
 #include "engine/file.h"
 #include "engine/opengl/program.h"
+#include "engine/opengl/texture.h"
 #include "engine/opengl/window_factory.h"
 #include "proto/client_audio.pb.h"
 #include "rules/vector_math.h"
@@ -31,6 +32,7 @@
 #include "tests/client/test_log.h"
 #include "tests/client/test_server.h"
 #include "tests/support/case_name.h"
+#include "tests/support/drawn_items.h"
 #include "tests/support/error_of.h"
 #include "tests/support/temp_dir.h"
 
@@ -242,31 +244,76 @@ TEST_F(StateFlowTest, CancelledPingDisconnectsAndCancelDestroysTheClient) {
     EXPECT_EQ(Journal().back(), "Entering title state");
 }
 
-constexpr char kRefusedName[] = "The server refused that name. Try another.";
+// The world's shown part of its texture: the resolution it is drawn at.
+glm::vec2 WorldRegion(VelorinApp& app) {
+    vessa::LevelInterface& level = app.GetApplication().GetWindow().GetDevice().GetLevel();
+    return vessa::opengl::ShownRegionOf(level.GetTextureFromId(level.GetDefaultTextureId()));
+}
 
-TEST_F(StateFlowTest, RefusedCreationOpensTheCharacterDialogAgain) {
-    service_.SetCreateCharacterAnswer(grpc::Status(grpc::StatusCode::ALREADY_EXISTS, "taken"), {});
-    Play(Script(
-        {ToServer(),
-         ConnectWithoutTls(),
-         {Logged("Entering character state")},
-         {Do("no notice at first", [] { EXPECT_EQ(CountDrawn(kRefusedName), 0); })},
-         CreateCharacter(),
-         {LoggedTwice("Entering character state"),
-          WaitFor("the dialog says why", [] { return CountDrawn(kRefusedName) == 1; })},
-         {Do("the name is free",
-             [this] { service_.SetCreateCharacterAnswer(grpc::Status::OK, {}); })},
-         // The new dialog starts without a name: a colour alone does nothing.
-         ClickText("Red"),
-         {Frames(3)},
-         {Do("still asking", [this] { EXPECT_EQ(log_.Count("Entering character state"), 2u); })},
-         CreateCharacter(),
-         {Logged("Entered play state")}}));
+// The head-up display's line that starts with text, or "".
+std::string DrawnLineStartingWith(const std::string& text) {
+    for (const DrawnText& line : ReadDrawnTexts()) {
+        if (line.text.starts_with(text)) return line.text;
+    }
+    return "";
+}
+
+constexpr char kTakenName[] = "That name is already taken. Try another.";
+
+TEST_F(StateFlowTest, ARefusedNameIsToldWhyAndKeptToMend) {
+    service_.SetCreateCharacterAnswer(
+        grpc::Status(grpc::StatusCode::ALREADY_EXISTS, "me is already playing"), {});
+    Play(Script({ToServer(),
+                 ConnectWithoutTls(),
+                 {Logged("Entering character state")},
+                 {Do("no notice at first", [] { EXPECT_EQ(CountDrawn(kTakenName), 0); })},
+                 CreateCharacter(),
+                 {WaitFor("the dialog says why", [] { return CountDrawn(kTakenName) == 1; }),
+                  Do("the typed name stays",
+                     [] {
+                         EXPECT_TRUE(DrawnLineStartingWith("me ").ends_with("Name"));
+                         EXPECT_EQ(CountDrawn("Creating the character..."), 0);
+                     }),
+                  Do("the name is free",
+                     [this] { service_.SetCreateCharacterAnswer(grpc::Status::OK, {}); })},
+                 // The kept name is made with a colour alone.
+                 ClickText("Blue"),
+                 {Logged("Entered play state")}}));
     const auto creates = service_.CreateCharacterRequests();
     ASSERT_EQ(creates.size(), 2u);
     EXPECT_EQ(creates[1].name(), "me");
-    EXPECT_EQ(creates[1].color().x(), 1.0);
-    EXPECT_EQ(log_.Count("Exit character state"), 2u);
+    EXPECT_EQ(creates[1].color().z(), 1.0);
+    EXPECT_EQ(log_.Count("Entering character state"), 1u);
+    EXPECT_EQ(log_.Count("Exit character state"), 1u);
+}
+
+// A target no machine keeps: the play state draws the world at the least share
+// of pixels and says so; the death dialog shows the level's own size; the next
+// game starts at once where the last one ended.
+TEST_F(StateFlowTest, PlayKeepsOneResolutionAndTheDialogsAfterItTheFullSize) {
+    options_.adjust_parameters = [](proto::ClientParameter& parameter) {
+        parameter.mutable_dynamic_resolution()->set_target_frames_per_second(10000.0);
+        parameter.mutable_dynamic_resolution()->set_least_pixel_fraction(0.0625);
+    };
+    const glm::vec2 quarter(0.25f, 0.25f);
+    Play(Script(
+        {ToPlay(),
+         {Do("the first snapshot",
+             [this] { service_.PushSnapshot(MakeSnapshot(101, {Me(10)}, Ground())); }),
+          WaitFor("a quarter of each axis",
+                  [this, quarter] { return WorldRegion(Driver().App()) == quarter; }),
+          WaitFor("the head-up display says so",
+                  [] { return !DrawnLineStartingWith("resolution 25 %   ").empty(); }),
+          Do("starved", [this] { service_.PushSnapshot(MakeSnapshot(102, {Me(1)}, Ground())); }),
+          Logged("Entering death state"),
+          Do("the dialog shows the full size",
+             [this] { EXPECT_EQ(WorldRegion(Driver().App()), glm::vec2(1.0f, 1.0f)); })},
+         ClickText("Respawn"),
+         {LoggedTwice("Entering character state")},
+         CreateCharacter(),
+         {LoggedTwice("Entered play state"), Frames(1),
+          Do("the new game starts where the last one ended",
+             [this, quarter] { EXPECT_EQ(WorldRegion(Driver().App()), quarter); })}}));
 }
 
 TEST_F(StateFlowTest, DeathReportsAndRespawnKeepsTheConnection) {
@@ -394,18 +441,29 @@ TEST_F(StateFlowTest, PlayFrameDrawsTheVisibleWorldAroundTheCharacterAndReportsI
 
 // A server that accepts the creation and never answers it: the frame waits
 // only until the call's deadline, then the dialog asks again and says why.
+// A creation the server never answers: the frames go on while the dialog
+// says it waits, and the call's deadline ends the wait with the dialog saying
+// so.
 TEST_F(StateFlowTest, ACreationTheServerNeverAnswersEndsAtTheDeadline) {
     service_.SetCreatesHang(true);
     Play(Script({ToServer(),
                  ConnectWithoutTls(),
                  {Logged("Entering character state")},
                  CreateCharacter(),
-                 {Logged("Create character failed: Deadline Exceeded"),
-                  LoggedTwice("Entering character state"),
+                 {WaitFor("the dialog says it waits",
+                          [] { return CountDrawn("Creating the character...") == 1; }),
+                  Frames(3),
+                  Do("still waiting",
+                     [this] {
+                         EXPECT_EQ(CountDrawn("Creating the character..."), 1);
+                         EXPECT_EQ(service_.CreateCharacterRequests().size(), 1u);
+                     }),
+                  Logged("Create character failed: Deadline Exceeded"),
                   WaitFor("the dialog says why",
                           [] { return CountDrawn("The server did not answer. Try again.") == 1; }),
                   Frames(3)}}));
     EXPECT_EQ(log_.Count("Entered play state"), 0u);
+    EXPECT_EQ(log_.Count("Entering character state"), 1u);
 }
 
 // The dying frame's report to a server that never answers it holds the frame
@@ -501,6 +559,10 @@ class DialogAfterF1Test : public StateFlowTest, public testing::WithParamInterfa
         std::vector<Step> reach;
         std::string shown;
         std::vector<Step> answer;
+        // The line the answer leads to, and how often the whole game logs it:
+        // a button acting twice would log it once more.
+        std::string line;
+        std::size_t count;
     };
 
     Route RouteTo(Dialog dialog) {
@@ -512,24 +574,30 @@ class DialogAfterF1Test : public StateFlowTest, public testing::WithParamInterfa
         switch (dialog) {
             case Dialog::kServer:
                 return {ToServer(), "Connect",
-                        Script({ClickText("Cancel"), {LoggedTwice("Entering title state")}})};
+                        Script({ClickText("Cancel"), {LoggedTwice("Entering title state")}}),
+                        "Entering title state", 2};
             case Dialog::kPing:
                 service_.SetPingsHang(true);
                 return {Script({ToServer(), ConnectWithoutTls()}), "Pinging...",
-                        Script({ClickText("Cancel"), {Logged("State disconnected entered")}})};
+                        Script({ClickText("Cancel"), {Logged("State disconnected entered")}}),
+                        "State disconnected entered", 1};
             case Dialog::kCharacter:
                 return {Script({ToServer(), ConnectWithoutTls()}), "Select Character",
-                        Script({CreateCharacter(), {Logged("Entered play state")}})};
+                        Script({CreateCharacter(), {Logged("Entered play state")}}),
+                        "Entered play state", 1};
             case Dialog::kDeath:
                 return {Script({ToPlay(), {starved}}), "You are dead.",
-                        Script({ClickText("Respawn"), {LoggedTwice("Entering character state")}})};
+                        Script({ClickText("Respawn"), {LoggedTwice("Entering character state")}}),
+                        "Entering character state", 2};
             case Dialog::kVictory:
                 return {Script({ToPlay(), {grown}}), "You are victorious.",
-                        Script({ClickText("Exit"), {LoggedTwice("Entering title state")}})};
+                        Script({ClickText("Exit"), {LoggedTwice("Entering title state")}}),
+                        "Entering title state", 2};
             case Dialog::kDisconnected:
                 service_.SetPingAnswer(grpc::Status(grpc::StatusCode::UNAVAILABLE, "down"), {});
                 return {Script({ToServer(), ConnectWithoutTls()}), "Disconnected from server",
-                        Script({ClickText("Cancel"), {LoggedTwice("Entering title state")}})};
+                        Script({ClickText("Cancel"), {LoggedTwice("Entering title state")}}),
+                        "Entering title state", 2};
         }
         return {};
     }
@@ -549,7 +617,9 @@ TEST_P(DialogAfterF1Test, TheDialogComesBackAndItsButtonsWork) {
          {WaitFor("the game view", [this] { return !Driver().App().GetGui().IsVisible(); }),
           WaitFor(shown + " shown again", showing),
           Do("the pointer is free", [] { EXPECT_FALSE(SDL_GetRelativeMouseMode()); })},
-         route.answer}));
+         route.answer,
+         {Frames(10)}}));
+    EXPECT_EQ(log_.Count(route.line), route.count);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryDialog, DialogAfterF1Test,

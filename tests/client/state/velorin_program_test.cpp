@@ -18,7 +18,6 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -245,8 +244,27 @@ class VelorinProgramTest : public testing::Test {
     void Click(int x, int y) {
         Tool({"xdotool", "mousemove", std::to_string(x), std::to_string(y)});
         // The pointer's arrival and the press are separate frames to the dialogs.
-        std::this_thread::sleep_for(300ms);
+        WaitForFrames(2);
         Tool({"xdotool", "click", "1"});
+    }
+
+    // Waits until the client has drawn count frames: its window's title, the
+    // rate of the frame before, is set anew with each frame.
+    void WaitForFrames(int count) {
+        std::istringstream windows(Tool({"xdotool", "search", "--name", "^SDL OpenGL - "}));
+        std::string window;
+        ASSERT_TRUE(windows >> window) << "no client window";
+        std::string title = Tool({"xdotool", "getwindowname", window});
+        int changes = 0;
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                const std::string now = Tool({"xdotool", "getwindowname", window});
+                if (now != title) ++changes;
+                title = now;
+                return changes >= count;
+            },
+            kStepLimit))
+            << "the client drew no frames";
     }
 
     TempDir work_{"velorin-program"};

@@ -457,6 +457,20 @@ TEST_F(DeviceTest, ResizeRebuildsTheRendererAtTheNewSize) {
     }
 }
 
+// Textures whose size is a share of the window's follow a resize (here half
+// the width, and a fixed height); the others keep their size.
+TEST_F(DeviceTest, ResizeCarriesTheTexturesThatFollowTheWindow) {
+    auto level = MakeLevel();
+    const ObjectId half = AddTexture(*level, "Half", {kSize.x / 2, 3});
+    dynamic_cast<Texture&>(level->GetTextureFromId(half)).SetWindowDivisor({2, 0});
+    StartRecording(std::move(level));
+    device_->Resize({12, 6});
+    LevelInterface& started = device_->GetLevel();
+    EXPECT_EQ(started.GetTextureFromId(half).GetSize(), glm::uvec2(6, 3));
+    EXPECT_EQ(started.GetTextureFromId(started.GetDefaultTextureId()).GetSize(), kSize);
+    device_->Display(0.0);
+}
+
 TEST_F(DeviceTest, ClearFillsTheScreen) {
     ClearScreen({0, 0, 0, 255});
     device_->Clear(ToColour({20, 40, 60, 255}));

@@ -41,7 +41,8 @@ class SDLOpenGLWindowTest : public testing::Test {
     void SetUp() override {
         test::RecordSwapsInto(&journal_);
         window_ = std::make_unique<SDLOpenGLWindow>(glm::uvec2(320, 240));
-        auto device = std::make_unique<FakeDevice>(journal_);
+        // The size of the window's drawable: nothing to follow at first.
+        auto device = std::make_unique<FakeDevice>(journal_, nullptr, glm::uvec2(320, 240));
         auto first = std::make_unique<FakePlugin>("first", journal_);
         auto second = std::make_unique<FakePlugin>("second", journal_);
         device_ = device.get();
@@ -115,6 +116,20 @@ TEST_F(SDLOpenGLWindowTest, QuitEndsTheLoopAfterTheWholeFrame) {
     EXPECT_THAT(first_->seen_event_types, Contains(SDL_QUIT));
     EXPECT_THAT(second_->seen_event_types, Contains(SDL_QUIT));
     EXPECT_THAT(InputCalls(), IsEmpty());
+}
+
+// A window whose drawable changes size (desktop full screen, a dragged border)
+// has its device resized to it before the next frame is drawn.
+TEST_F(SDLOpenGLWindowTest, TheDeviceFollowsTheWindowsDrawable) {
+    SDL_SetWindowSize(static_cast<SDL_Window*>(window_->GetWindowContext()), 200, 150);
+    ASSERT_EQ(DrawableSize(static_cast<SDL_Window*>(window_->GetWindowContext())),
+              glm::uvec2(200, 150));
+    PushQuit();
+    Run();
+    EXPECT_THAT(journal_, ElementsAre("startup first 320x240", "startup second 320x240",
+                                      "next frame", "device resize 200x150", "display",
+                                      "update first", "update second", "loop", "swap"));
+    EXPECT_EQ(device_->GetSize(), glm::uvec2(200, 150));
 }
 
 TEST_F(SDLOpenGLWindowTest, FirstFrameDtEqualsItsTimeAndFramesFollowEachOther) {

@@ -84,6 +84,28 @@ TEST_F(TextureTest, TheShownRegionIsAFractionOfEachAxis) {
     }
 }
 
+// A texture follows the window on the axes it has a divisor for, at least a
+// pixel; the others, and a texture without divisors, keep their size.
+TEST_F(TextureTest, FollowingTheWindowResizesTheAxesThatFollowIt) {
+    TextureParameter parameter;
+    parameter.size = {8, 4};
+    parameter.pixel_element_size.set_value(PE::BYTE);
+    parameter.pixel_structure.set_value(PS::RGB_ALPHA);
+    Texture fixed(parameter);
+    EXPECT_EQ(fixed.GetWindowDivisor(), glm::uvec2(0, 0));
+    fixed.FollowWindow({100, 50});
+    EXPECT_EQ(fixed.GetSize(), glm::uvec2(8, 4));
+
+    Texture following(parameter);
+    following.SetWindowDivisor({2, 0});
+    following.FollowWindow({30, 50});
+    EXPECT_EQ(following.GetSize(), glm::uvec2(15, 4));
+    EXPECT_EQ(following.GetPixelsByte().size(), 15u * 4u * 4u);
+    following.FollowWindow({1, 50});
+    EXPECT_EQ(following.GetSize(), glm::uvec2(1, 4));
+    ExpectNoGlError();
+}
+
 TEST_F(TextureTest, BgrStoresBlueFirst) {
     const std::vector<std::uint8_t> bgr = {10, 20, 30};
     const Texture texture(MakeParameter(PE::BYTE, PS::BGR, {1, 1}, bgr.data()));

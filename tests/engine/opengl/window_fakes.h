@@ -26,8 +26,9 @@ using Journal = std::vector<std::string>;
 // Everything a device does for a window: plugins, Display, Resize, the context.
 class FakeDevice : public DeviceInterface {
   public:
-    explicit FakeDevice(Journal& journal, void* context = nullptr)
-        : journal_(journal), context_(context) {}
+    // size: what GetSize answers until a Resize.
+    explicit FakeDevice(Journal& journal, void* context = nullptr, glm::uvec2 size = {0, 0})
+        : journal_(journal), context_(context), size_(size) {}
     // Notes whether the context it was built on is still alive and current,
     // since a real device releases GPU objects here.
     ~FakeDevice() override {
@@ -56,13 +57,14 @@ class FakeDevice : public DeviceInterface {
     }
     void Resize(glm::uvec2 size) override {
         journal_.push_back(fmt::format("device resize {}x{}", size.x, size.y));
+        size_ = size;
     }
+    glm::uvec2 GetSize() const override { return size_; }
     void* GetDeviceContext() const override { return context_; }
 
     void Clear(const glm::vec4& /*color*/) override { Unused(); }
     void Startup(std::unique_ptr<LevelInterface>&& /*level*/) override { Unused(); }
     void Cleanup() override { Unused(); }
-    glm::uvec2 GetSize() const override { Unused(); }
     LevelInterface& GetLevel() override { Unused(); }
     void ScreenShot(const std::string& /*file*/) override { Unused(); }
     void SetStereo(StereoEnum /*stereo*/, float /*interocular_distance*/,
@@ -97,6 +99,7 @@ class FakeDevice : public DeviceInterface {
 
     Journal& journal_;
     void* context_;
+    glm::uvec2 size_;
     std::vector<std::unique_ptr<PluginInterface>> plugins_;
 };
 

@@ -289,6 +289,27 @@ TEST_F(DrawGuiTest, AFillingPictureHasNoWindowBackgroundBehindIt) {
     }
 }
 
+// In the windowed presentation only the windows show: the device's picture,
+// drawn over the whole screen first, does not show around them.
+TEST_F(DrawGuiTest, TheWindowedPresentationShowsNothingBehindItsWindows) {
+    ShowLevel();
+    gui_.SetVisible(true);
+    ASSERT_TRUE(window_.Frame());
+    window_.PlaceWindow("Output", {0.0f, 0.0f}, {100.0f, 80.0f});
+    window_.PlaceWindow("Wide", {0.0f, 90.0f}, {100.0f, 80.0f});
+    ASSERT_TRUE(window_.FrameAsTheGame());
+    const auto pixels = window_.ReadPixels({160, 10, 150, 220});
+    const auto picture = std::count(pixels.begin(), pixels.end(), kOutputPixel);
+    EXPECT_EQ(picture, 0) << "of " << pixels.size() << " pixels beside the windows";
+
+    // The game presentation is the device's picture.
+    gui_.SetVisible(false);
+    ASSERT_TRUE(window_.FrameAsTheGame());
+    const auto game = window_.ReadPixels({160, 10, 150, 220});
+    EXPECT_EQ(std::count(game.begin(), game.end(), kOutputPixel),
+              static_cast<std::ptrdiff_t>(game.size()));
+}
+
 TEST_F(DrawGuiTest, ModalOpensOnceAndIsDestroyedOnTheFrameItsEndIsTrue) {
     ShowLevel();
     gui_.SetVisible(false);
