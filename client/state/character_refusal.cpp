@@ -18,7 +18,10 @@ std::string CharacterRefusalText(const grpc::Status& status) {
             return "That name is already taken. Try another.";
         case grpc::StatusCode::INVALID_ARGUMENT:
             if (Says(status, "at most")) return "That name is too long. Try a shorter one.";
-            if (Says(status, "control characters")) {
+            if (Says(status, "start or end with a space")) {
+                return "A name may not start or end with a space.";
+            }
+            if (Says(status, "character names may") || Says(status, "UTF-8")) {
                 return "That name has characters the server does not allow. Try another.";
             }
             if (Says(status, "needs a name")) return "A character needs a name.";
