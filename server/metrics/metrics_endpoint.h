@@ -20,8 +20,8 @@ namespace velorin::server {
 // as it asks: the counts are relaxed atomics, loaded without any lock of the
 // server's, and the process' figures come from /proc. The text is written
 // after that, on the exposer's thread, with nothing of the server's held; a
-// scraper that reads slowly keeps one of the kThreads threads for at most
-// kWriteTimeout, and stopping the endpoint does not wait longer than that.
+// scraper that reads slowly keeps one of the kThreads threads, for at most
+// kWriteTimeout (civetweb's request_timeout_ms).
 class MetricsEndpoint {
   public:
     static constexpr int kThreads = 2;
