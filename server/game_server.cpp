@@ -7,10 +7,10 @@
 #include <stdexcept>
 
 #include <fmt/core.h>
-
 #include <grpcpp/ext/health_check_service_server_builder_option.h>
 #include <grpcpp/resource_quota.h>
 #include <grpcpp/server_builder.h>
+
 #include "server/metrics/summary_line.h"
 
 namespace velorin::server {
