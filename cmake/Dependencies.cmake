@@ -10,6 +10,10 @@ find_package(ICU REQUIRED COMPONENTS uc)
 find_package(gRPC CONFIG REQUIRED)
 find_program(VELORIN_GRPC_CPP_PLUGIN grpc_cpp_plugin REQUIRED)
 
+# The server's metrics endpoint: prometheus-cpp's core (the metric families
+# and their text format) and pull (the HTTP exposer, on civetweb).
+find_package(prometheus-cpp CONFIG REQUIRED)
+
 find_package(fmt CONFIG REQUIRED)
 find_package(spdlog CONFIG REQUIRED)
 find_package(glm CONFIG REQUIRED)

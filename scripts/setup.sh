@@ -16,6 +16,8 @@ packages=(
   libimgui-dev libicu-dev
   # run-time assets: the font; the music and sounds are encoded with libvorbis
   fonts-dejavu-core libvorbis-dev
+  # the server's metrics endpoint
+  prometheus-cpp-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   # the end-to-end test, the soak and the screenshots drive the game with synthetic

@@ -11,6 +11,8 @@
 #include <grpcpp/resource_quota.h>
 #include <grpcpp/server_builder.h>
 
+#include "server/metrics/summary_line.h"
+
 namespace velorin::server {
 
 namespace {
@@ -32,10 +34,8 @@ constexpr auto kStreamsEndWithin = std::chrono::seconds(2);
 // client that never reads is, whose pile of answers this frees).
 constexpr int kKeepaliveTimeMs = 10000;
 constexpr int kKeepaliveTimeoutMs = 5000;
-// A connection that has not finished its TLS and HTTP/2 greeting by then is
-// closed, so that idle connections do not keep their places.
-constexpr int kHandshakeTimeoutMs = 10000;
 constexpr auto kTrimEvery = std::chrono::seconds(5);
+constexpr auto kSummaryEvery = std::chrono::minutes(1);
 
 std::function<double()> SteadyClockFrom(double start) {
     const auto origin = std::chrono::steady_clock::now();
@@ -79,6 +79,8 @@ GameServer::GameServer(WorldFile world, GameServerOptions options,
                        std::shared_ptr<spdlog::logger> logger)
     : logger_(logger),
       clock_(options.clock ? options.clock : SteadyClockFrom(world.world().time())),
+      log_counts_(options.log_counts),
+      tick_durations_(1.0 / world.rules().tick_rate()),
       connections_(LimitsOf(world.rules())),
       world_(logger, world, PickSeed(options.seed)),
       hub_(static_cast<std::size_t>(world.rules().max_streams()),
@@ -91,6 +93,10 @@ GameServer::GameServer(WorldFile world, GameServerOptions options,
               connections_, [this](const Caller& caller) { CutOff(caller); }),
       listener_(options.address, connections_,
                 [logger](const std::string& text) { logger->warn(text); }) {
+    // Before anything starts: it may throw.
+    if (!options.metrics_address.empty()) {
+        metrics_ = std::make_unique<MetricsEndpoint>(options.metrics_address, Counts());
+    }
     grpc::ServerBuilder builder;
     // Ours instead of gRPC's, which would serve on threads of its own.
     builder.SetOption(std::make_unique<grpc::HealthCheckServiceServerBuilderOption>(nullptr));
@@ -111,7 +117,13 @@ GameServer::GameServer(WorldFile world, GameServerOptions options,
     // Find connections whose peer vanished or stopped reading.
     builder.AddChannelArgument(GRPC_ARG_KEEPALIVE_TIME_MS, kKeepaliveTimeMs);
     builder.AddChannelArgument(GRPC_ARG_KEEPALIVE_TIMEOUT_MS, kKeepaliveTimeoutMs);
-    builder.AddChannelArgument(GRPC_ARG_SERVER_HANDSHAKE_TIMEOUT_MS, kHandshakeTimeoutMs);
+    // A connection that has not finished its TLS and HTTP/2 greeting by then is
+    // closed, so that idle connections do not keep their places.
+    builder.AddChannelArgument(
+        GRPC_ARG_SERVER_HANDSHAKE_TIMEOUT_MS,
+        static_cast<int>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(LimitsOf(world.rules()).greeting)
+                .count()));
     // Clients send small reports, so gRPC has no bandwidth to find out with
     // pings of its own on every connection. channelz stays on: its counts of
     // each connection's streams are how calls opened and reset at once are
@@ -140,7 +152,7 @@ GameServer::GameServer(WorldFile world, GameServerOptions options,
 }
 
 void GameServer::CutOff(const Caller& caller) {
-    if (connections_.CutOff(caller)) {
+    if (connections_.CutOff(caller, CutOffCause::kUnreadCalls)) {
         logger_->warn("cut off {}: more calls in flight than a player makes", caller.peer);
     }
 }
@@ -157,8 +169,24 @@ int GameServer::MostConnections() const {
     return listener_.MostConnections();
 }
 
+int GameServer::MetricsPort() const {
+    return metrics_ ? metrics_->Port() : 0;
+}
+
+ServerCounts GameServer::Counts() const {
+    ServerCounts counts;
+    counts.world = &world_.Counts();
+    counts.connections = &connections_.Counts();
+    counts.traffic[static_cast<std::size_t>(Protocol::kService)] = &service_.GetTraffic();
+    counts.traffic[static_cast<std::size_t>(Protocol::kPlay)] = &play_.GetTraffic();
+    counts.ticks = &tick_durations_;
+    counts.log = log_counts_;
+    return counts;
+}
+
 void GameServer::Tick() {
     std::lock_guard<std::mutex> lock(tick_mutex_);
+    const auto started = std::chrono::steady_clock::now();
     auto tick = world_.With([&](GameWorld& w) {
         w.Step(clock_());
         auto built = std::make_shared<TickSnapshot>(++snapshots_built_, w.GetTime(),
@@ -168,6 +196,19 @@ void GameServer::Tick() {
     });
     tick->Finish();
     hub_.Publish(std::move(tick));
+    tick_durations_.Observe(std::chrono::steady_clock::now() - started);
+}
+
+void GameServer::SummariseEveryMinute(std::chrono::steady_clock::time_point now) {
+    if (now < next_summary_) {
+        return;
+    }
+    CountsReading reading = Read(Counts());
+    if (next_summary_ != std::chrono::steady_clock::time_point{}) {
+        logger_->info(SummaryLine(reading, summarised_));
+    }
+    summarised_ = std::move(reading);
+    next_summary_ = now + kSummaryEvery;
 }
 
 void GameServer::TickLoop(double tick_rate) {
@@ -179,6 +220,7 @@ void GameServer::TickLoop(double tick_rate) {
     while (!stopping_) {
         lock.unlock();
         Tick();
+        SummariseEveryMinute(std::chrono::steady_clock::now());
         if (std::chrono::steady_clock::now() >= next_trim) {
             // Memory freed after a burst (a client that piled up calls) goes back
             // to the system instead of staying with the allocator.
@@ -215,6 +257,7 @@ void GameServer::Stop() {
     server_->Shutdown(std::chrono::system_clock::now() + kShutdownGrace);
     server_->Wait();
     queues_->Stop();
+    metrics_.reset();
 }
 
 std::size_t GameServer::StreamCount() const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -14,6 +15,10 @@
 #include <spdlog/logger.h>
 
 #include "server/game_service.h"
+#include "server/logs/queued_log_sink.h"
+#include "server/metrics/metrics_endpoint.h"
+#include "server/metrics/server_counts.h"
+#include "server/metrics/tick_durations.h"
 #include "server/play_service.h"
 #include "server/snapshot_hub.h"
 #include "server/transport/call_queues.h"
@@ -40,6 +45,12 @@ struct GameServerOptions {
     // Whether the play stream is served beside VelorinService (false: a server
     // of the clients that know only VelorinService, for tests).
     bool offer_play_stream = true;
+    // HOST:PORT of the metrics endpoint (MetricsEndpoint; port 0 lets the
+    // system choose, see MetricsPort); empty for none.
+    std::string metrics_address;
+    // What the log held back and dropped, counted by its sink, which outlives
+    // the server; null when the log counts nothing.
+    const LogCounts* log_counts = nullptr;
 };
 
 // A running game server: the world, the gRPC service on its address with the
@@ -47,7 +58,9 @@ struct GameServerOptions {
 // service (grpc.health.v1.Health: SERVING while the world
 // runs, NOT_SERVING once it stops) and, unless told otherwise, the thread that
 // advances the world rules.tick_rate times a second, building one snapshot per
-// tick that every update stream shares.
+// tick that every update stream shares, and logs a summary of its counts
+// (SummaryLine) once a minute. When asked to, it serves its metrics over HTTP
+// (MetricsEndpoint).
 //
 // What one connection can make the server hold is bounded: the streams it may
 // open at once (kMaxStreamsPerConnection), the memory of all calls (a resource
@@ -74,6 +87,10 @@ class GameServer {
     void Stop();
     // Connections served at once at most.
     int MostConnections() const;
+    // The port of the metrics endpoint; 0 without one.
+    int MetricsPort() const;
+    // Where the server's subsystems count what they do.
+    ServerCounts Counts() const;
 
     // Runs work(GameWorld&) under the world's lock.
     template <typename Work>
@@ -90,9 +107,13 @@ class GameServer {
     // Cuts off the connection of caller, which has more calls in flight than a
     // player makes.
     void CutOff(const Caller& caller);
+    // Logs the summary line when a minute has passed since the last one.
+    void SummariseEveryMinute(std::chrono::steady_clock::time_point now);
 
     std::shared_ptr<spdlog::logger> logger_;
     std::function<double()> clock_;
+    const LogCounts* log_counts_;
+    TickDurations tick_durations_;
     ServedConnections connections_;
     SharedWorld world_;
     SnapshotHub hub_;
@@ -110,6 +131,11 @@ class GameServer {
     bool stopping_ = false;
     bool stopped_ = false;
     std::thread ticker_;
+    // Only the ticker touches these.
+    std::chrono::steady_clock::time_point next_summary_;
+    CountsReading summarised_;
+    // Last: it reads the counts of everything above, and goes first.
+    std::unique_ptr<MetricsEndpoint> metrics_;
 };
 
 }  // namespace velorin::server

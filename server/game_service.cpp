@@ -31,7 +31,8 @@ GameService::GameService(SharedWorld& world, SnapshotHub& hub, CallerDirectory& 
                {},
                &hub_,
                &callers,
-               true};
+               true,
+               &traffic_};
     const auto refused = [this](const Caller& caller) {
         if (cut_off_) {
             cut_off_(caller);
@@ -45,7 +46,8 @@ GameService::GameService(SharedWorld& world, SnapshotHub& hub, CallerDirectory& 
         &calls_,
         refused,
         &callers,
-        true};
+        true,
+        &traffic_};
     create_ = {
         [this](grpc::ServerContext* context, proto::CreateCharacterRequest* request,
                decltype(create_)::Writer* writer, grpc::ServerCompletionQueue* queue,
@@ -54,7 +56,8 @@ GameService::GameService(SharedWorld& world, SnapshotHub& hub, CallerDirectory& 
         &calls_,
         refused,
         &callers,
-        true};
+        true,
+        &traffic_};
     ping_ = {[this](grpc::ServerContext* context, proto::PingRequest* request,
                     decltype(ping_)::Writer* writer, grpc::ServerCompletionQueue* queue,
                     void* tag) { RequestPing(context, request, writer, queue, queue, tag); },
@@ -62,7 +65,8 @@ GameService::GameService(SharedWorld& world, SnapshotHub& hub, CallerDirectory& 
              &calls_,
              refused,
              &callers,
-             false};
+             false,
+             &traffic_};
 }
 
 void GameService::Serve(const CallQueues& queues) {

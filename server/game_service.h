@@ -8,6 +8,7 @@
 #include "server/transport/call_queues.h"
 #include "server/transport/connection_calls.h"
 #include "server/transport/latest_stream.h"
+#include "server/transport/traffic.h"
 #include "server/transport/unary_call.h"
 #include "server/world/shared_world.h"
 
@@ -38,6 +39,8 @@ class GameService final : public GameServiceBase {
 
     // Waits for calls of every method on every queue, once the server runs.
     void Serve(const CallQueues& queues);
+    // Its update streams and what they and the answers to its calls sent.
+    const Traffic& GetTraffic() const { return traffic_; }
 
   private:
     grpc::Status Report(const Caller& caller, const proto::ReportInGameRequest& request,
@@ -53,6 +56,7 @@ class GameService final : public GameServiceBase {
     const proto::PlayerParameter player_parameter_;
     ConnectionCalls calls_;
     CutOff cut_off_;
+    Traffic traffic_;
     StreamMethod update_;
     UnaryMethod<proto::ReportInGameRequest, proto::ReportInGameResponse> report_;
     UnaryMethod<proto::CreateCharacterRequest, proto::CreateCharacterResponse> create_;

@@ -103,6 +103,8 @@ int Serve(const ServerOptions& options, const sigset_t& stop_signals,
     WorldFile world = LoadWorldFile(world_path);
     GameServerOptions server_options;
     server_options.address = options.address;
+    server_options.metrics_address = options.metrics_address;
+    server_options.log_counts = &sink.Counts();
     if (!options.insecure) {
         const auto certificate = ResolveServerFile(
             options.certificate_file, kDefaultCertificateFile, "TLS certificate", kTlsHint);
@@ -122,6 +124,10 @@ int Serve(const ServerOptions& options, const sigset_t& stop_signals,
         "connections",
         BoundAddress(options.address, server.Port()), options.insecure ? "insecure" : "TLS",
         world_path.string(), ground, food, server.MostConnections());
+    if (server.MetricsPort() != 0) {
+        logger->info("metrics at http://{}/metrics",
+                     BoundAddress(options.metrics_address, server.MetricsPort()));
+    }
     const std::unique_ptr<FleetHandshake> fleet = StartFleetHandshake(server, capacity, logger);
     int signal = 0;
     sigwait(&stop_signals, &signal);

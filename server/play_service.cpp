@@ -64,7 +64,8 @@ class PlayService::Feed final : public StreamFeed {
         if (up.has_create()) {
             const grpc::Status status = service_.world_.With([&](GameWorld& w) {
                 return w.CreateCharacter(
-                    up.create(), CharacterOwner{owner_, caller_.connection, caller_.address},
+                    up.create(),
+                    CharacterOwner{owner_, caller_.connection, caller_.address, Protocol::kPlay},
                     service_.clock_());
             });
             proto::Created answer;
@@ -132,6 +133,7 @@ PlayService::PlayService(SharedWorld& world, SnapshotHub& hub, CallerDirectory& 
     play_.source = source_.get();
     play_.callers = &callers_;
     play_.playing = true;
+    play_.traffic = &traffic_;
 }
 
 PlayService::~PlayService() = default;

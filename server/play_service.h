@@ -10,6 +10,7 @@
 #include "server/transport/call_queues.h"
 #include "server/transport/caller.h"
 #include "server/transport/latest_stream.h"
+#include "server/transport/traffic.h"
 #include "server/world/shared_world.h"
 
 namespace velorin::server {
@@ -39,6 +40,8 @@ class PlayService final : public PlayServiceBase {
 
     // Waits for streams on every queue, once the server runs.
     void Serve(const CallQueues& queues);
+    // Its streams and what they sent.
+    const Traffic& GetTraffic() const { return traffic_; }
 
   private:
     class Feed;
@@ -50,6 +53,7 @@ class PlayService final : public PlayServiceBase {
     std::function<double()> clock_;
     const double messages_per_second_;
     std::unique_ptr<Source> source_;
+    Traffic traffic_;
     StreamMethod play_;
     std::atomic<std::uint64_t> next_stream_{1};
 };

@@ -13,6 +13,8 @@ struct ServerOptions {
     bool insecure = false;
     std::string certificate_file;
     std::string key_file;
+    // Where to serve the metrics (HOST:PORT); empty for nowhere.
+    std::string metrics_address;
     bool help = false;
 };
 

@@ -48,13 +48,13 @@ void QueuedLogSink::Close(std::chrono::milliseconds limit) {
 }
 
 std::uint64_t QueuedLogSink::Dropped() const {
-    std::lock_guard<std::mutex> lock(queue_mutex_);
-    return dropped_;
+    return counts_.dropped.Get();
 }
 
 void QueuedLogSink::sink_it_(const spdlog::details::log_msg& message) {
     const std::string_view text(message.payload.data(), message.payload.size());
     if (!limiter_.Allow(text, Clock::now())) {
+        counts_.held_back.Add();
         return;
     }
     spdlog::memory_buf_t formatted;
@@ -65,7 +65,7 @@ void QueuedLogSink::sink_it_(const spdlog::details::log_msg& message) {
 void QueuedLogSink::Enqueue(std::string line) {
     std::lock_guard<std::mutex> lock(queue_mutex_);
     if (closing_ || queued_bytes_ + line.size() > most_queued_bytes_) {
-        ++dropped_;
+        counts_.dropped.Add();
         ++unsaid_dropped_;
         return;
     }
@@ -126,7 +126,7 @@ void QueuedLogSink::WriterLoop() {
         lock.lock();
         if (!written) {
             // Given up (closing) or the output is gone: what waits is lost.
-            dropped_ += queue_.size() + 1;
+            counts_.dropped.Add(queue_.size() + 1);
             queue_.clear();
             queued_bytes_ = 0;
             if (closing_) {

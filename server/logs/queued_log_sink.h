@@ -11,8 +11,16 @@
 #include <spdlog/sinks/base_sink.h>
 
 #include "server/logs/repeat_limiter.h"
+#include "server/metrics/relaxed_counter.h"
 
 namespace velorin::server {
+
+// What the log did not write as it was asked to: lines held back as repeats
+// (each said later in a count) and lines dropped.
+struct LogCounts {
+    RelaxedCounter held_back;
+    RelaxedCounter dropped;
+};
 
 // A log sink that never makes its callers wait: lines go into a bounded queue
 // that a thread of its own writes to a file descriptor (standard output, say,
@@ -31,8 +39,10 @@ class QueuedLogSink final : public spdlog::sinks::base_sink<std::mutex> {
     // Writes what waits for at most limit, then stops the writer; lines logged
     // afterwards are dropped.
     void Close(std::chrono::milliseconds limit);
-    // Lines dropped because the queue was full, in all.
+    // Lines dropped because the queue was full or the output gone, in all.
     std::uint64_t Dropped() const;
+    // The lines held back and dropped, readable from any thread without a lock.
+    const LogCounts& Counts() const { return counts_; }
 
   protected:
     void sink_it_(const spdlog::details::log_msg& message) override;
@@ -52,7 +62,7 @@ class QueuedLogSink final : public spdlog::sinks::base_sink<std::mutex> {
     std::condition_variable queue_changed_;
     std::deque<std::string> queue_;
     std::size_t queued_bytes_ = 0;
-    std::uint64_t dropped_ = 0;
+    LogCounts counts_;
     std::uint64_t unsaid_dropped_ = 0;
     bool closing_ = false;
     std::chrono::steady_clock::time_point give_up_at_ =

@@ -51,6 +51,9 @@ void LatestStream::Arrived(bool ok) {
         feed_ = std::move(std::get<std::unique_ptr<StreamFeed>>(attached));
         attached_ = true;
     }
+    if (method_.traffic != nullptr) {
+        method_.traffic->streams.Add(1);
+    }
     Pump();
     if (TwoWay()) {
         ReadNext();
@@ -118,6 +121,11 @@ std::uint64_t LatestStream::Delivered() const {
 }
 
 void LatestStream::Written(bool ok) {
+    // The message stays as it was until the next write: writing_ is still set.
+    if (ok && method_.traffic != nullptr) {
+        method_.traffic->messages.Add();
+        method_.traffic->bytes.Add(message_.Length());
+    }
     {
         std::lock_guard<std::mutex> lock(mutex_);
         writing_ = false;
@@ -215,6 +223,9 @@ void LatestStream::DeleteIfIdle() {
     // Leaving the source first means nothing wakes the stream once it is gone.
     if (attached) {
         source_.Detach(this);
+        if (method_.traffic != nullptr) {
+            method_.traffic->streams.Add(-1);
+        }
     }
     delete this;
 }

@@ -16,6 +16,7 @@
 #include "server/transport/call_queues.h"
 #include "server/transport/caller.h"
 #include "server/transport/completion_tag.h"
+#include "server/transport/traffic.h"
 
 namespace velorin::server {
 
@@ -71,6 +72,8 @@ struct StreamMethod {
     // Whether opening a stream of the method is playing (which keeps its
     // connection from being closed as idle).
     bool playing = false;
+    // Where its open streams and what they write are counted; none when null.
+    Traffic* traffic = nullptr;
 };
 
 // One client's stream: writes its feed's newest message whenever the previous

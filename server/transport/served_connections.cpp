@@ -21,6 +21,17 @@ double Seconds(std::chrono::steady_clock::duration d) {
     return std::chrono::duration<double>(d).count();
 }
 
+CutOffCause CauseOf(Refusal refusal) {
+    switch (refusal) {
+        case Refusal::kDescriptors:
+            return CutOffCause::kDescriptors;
+        case Refusal::kAddressHandshakes:
+            return CutOffCause::kAddressPace;
+        default:
+            return CutOffCause::kAddressShare;
+    }
+}
+
 }  // namespace
 
 ServedConnections::ServedConnections(ConnectionLimits limits) : limits_(limits) {}
@@ -39,13 +50,14 @@ ServedConnections::Accepted ServedConnections::Accept(int listener, int fd_limit
     }
     // A number gRPC closed may come back now: what was known of it is over.
     if (const auto old = by_fd_.find(fd); old != by_fd_.end()) {
-        Erase(old);
+        EraseClosed(old, now);
     }
     std::optional<PeerName> name = NameOfPeer(reinterpret_cast<const sockaddr*>(&address), length);
     if (!name) {
         // Not TCP over IP: nothing the server serves.
         close(fd);
         accepted.refusal = Refusal::kAddressShare;
+        counts_.CutOff(CauseOf(accepted.refusal));
         return accepted;
     }
     accepted.peer = name->peer;
@@ -69,9 +81,11 @@ ServedConnections::Accepted ServedConnections::Accept(int listener, int fd_limit
     }
     if (accepted.refusal != Refusal::kNone) {
         close(fd);
+        counts_.CutOff(CauseOf(accepted.refusal));
         return accepted;
     }
     ++source.open;
+    counts_.open.Add(1);
     const std::uint64_t id = next_id_++;
     const double burst = 2.0;
     by_peer_[name->peer] = fd;
@@ -98,6 +112,7 @@ bool ServedConnections::EvictIdle(Clock::time_point now) {
         return false;
     }
     ++evicted_;
+    counts_.CutOff(CutOffCause::kDescriptors);
     Close(oldest);
     return true;
 }
@@ -120,6 +135,14 @@ void ServedConnections::Erase(ByFd::iterator it) {
         --source->second.open;
     }
     by_fd_.erase(it);
+    counts_.open.Add(-1);
+}
+
+void ServedConnections::EraseClosed(ByFd::iterator it, Clock::time_point now) {
+    if (!it->second.greeted && now - it->second.accepted >= limits_.greeting) {
+        counts_.CutOff(CutOffCause::kGreetingTimeout);
+    }
+    Erase(it);
 }
 
 void ServedConnections::Close(ByFd::iterator it) {
@@ -143,13 +166,14 @@ Caller ServedConnections::Identify(const std::string& peer, bool playing, Clock:
         return {0, peer, peer, ""};
     }
     Connection& connection = by_fd_.at(found->second);
+    connection.greeted = true;
     if (playing) {
         connection.played = now;
     }
     return CallerOf(connection);
 }
 
-bool ServedConnections::CutOff(const Caller& caller) {
+bool ServedConnections::CutOff(const Caller& caller, CutOffCause cause) {
     std::lock_guard<std::mutex> lock(mutex_);
     const auto id = by_id_.find(caller.id);
     if (id == by_id_.end()) {
@@ -162,14 +186,14 @@ bool ServedConnections::CutOff(const Caller& caller) {
         Erase(it);
         return false;
     }
+    counts_.CutOff(cause);
     Close(it);
     return true;
 }
 
-std::optional<std::string> ServedConnections::Breaks(
+std::optional<ServedConnections::Breach> ServedConnections::Breaks(
     int fd, Connection& connection, Clock::time_point now,
-    const std::map<std::string, StreamCounts, std::less<>>& counts, bool& flooded) {
-    flooded = false;
+    const std::map<std::string, StreamCounts, std::less<>>& counts) {
     tcp_info info{};
     socklen_t length = sizeof(info);
     if (getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &length) == 0) {
@@ -178,31 +202,36 @@ std::optional<std::string> ServedConnections::Breaks(
             connection.acked = info.tcpi_bytes_acked;
             connection.progress = now;
         } else if (now - connection.progress >= limits_.stall_grace) {
-            return fmt::format("it read nothing for {:g} s", Seconds(limits_.stall_grace));
+            return Breach{CutOffCause::kStalledReader,
+                          fmt::format("it read nothing for {:g} s", Seconds(limits_.stall_grace))};
         }
     }
     if (const auto found = counts.find(connection.name.peer); found != counts.end()) {
         const StreamCounts& seen = found->second;
+        connection.greeted = true;
         const std::int64_t started = seen.started - connection.streams.started;
         const std::int64_t unanswered = seen.unanswered - connection.streams.unanswered;
         connection.streams = seen;
         if (started > 0 && !connection.calls.Spend(static_cast<double>(started), now)) {
-            flooded = true;
-            return fmt::format("it started calls faster than {:g} a second",
-                               limits_.calls_per_second);
+            return Breach{CutOffCause::kCallRate,
+                          fmt::format("it started calls faster than {:g} a second",
+                                      limits_.calls_per_second)};
         }
         if (unanswered > 0 && !connection.cancels.Spend(static_cast<double>(unanswered), now)) {
-            flooded = true;
-            return fmt::format("it cancelled calls before their answers faster than {:g} a second",
-                               limits_.cancels_per_second);
+            return Breach{
+                CutOffCause::kResets,
+                fmt::format("it cancelled calls before their answers faster than {:g} a second",
+                            limits_.cancels_per_second)};
         }
     }
     if (!connection.played && now - connection.accepted >= limits_.first_play) {
-        return fmt::format("it made no character and opened no update stream within {:g} s",
-                           Seconds(limits_.first_play));
+        return Breach{CutOffCause::kNoPlay,
+                      fmt::format("it made no character and opened no update stream within {:g} s",
+                                  Seconds(limits_.first_play))};
     }
     if (connection.played && now - *connection.played >= limits_.idle) {
-        return fmt::format("it played nothing for {:g} s", Seconds(limits_.idle));
+        return Breach{CutOffCause::kIdle,
+                      fmt::format("it played nothing for {:g} s", Seconds(limits_.idle))};
     }
     return std::nullopt;
 }
@@ -217,17 +246,18 @@ void ServedConnections::Check(Clock::time_point now,
             const auto current = it++;
             const auto name = NameOfSocketPeer(current->first);
             if (!name || name->peer != current->second.name.peer) {
-                Erase(current);  // closed, or no longer that connection
+                EraseClosed(current, now);  // closed, or no longer that connection
                 continue;
             }
-            bool flooded = false;
-            if (auto why = Breaks(current->first, current->second, now, counts, flooded)) {
-                if (flooded) {
+            if (auto breach = Breaks(current->first, current->second, now, counts)) {
+                if (breach->cause == CutOffCause::kCallRate ||
+                    breach->cause == CutOffCause::kResets) {
                     Address& source = addresses_.at(current->second.name.address);
                     source.barred_until = now + limits_.barred_after_flood;
                     source.handshakes.Drain(now);
                 }
-                cut.emplace_back(current->second.name.peer, std::move(*why));
+                counts_.CutOff(breach->cause);
+                cut.emplace_back(current->second.name.peer, std::move(breach->why));
                 Close(current);
             }
         }

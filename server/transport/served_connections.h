@@ -9,6 +9,7 @@
 #include <string>
 
 #include "server/transport/caller.h"
+#include "server/transport/connection_counts.h"
 #include "server/transport/peer_name.h"
 #include "server/transport/rate_budget.h"
 #include "server/transport/stream_counts.h"
@@ -32,6 +33,9 @@ struct ConnectionLimits {
     Clock::duration idle = std::chrono::minutes(10);
     // How long a peer may read nothing while data waits for it.
     Clock::duration stall_grace = std::chrono::seconds(2);
+    // How long gRPC gives a new connection to finish its TLS and HTTP/2
+    // greeting before it closes it.
+    Clock::duration greeting = std::chrono::seconds(10);
     // Calls one connection may start a second, and calls it may cancel before
     // their answers, each over any window with a burst of twice as many. A
     // player starts about 31 a second (a report per snapshot, now and then a
@@ -91,9 +95,9 @@ class ServedConnections final : public CallerDirectory {
 
     Caller Identify(const std::string& peer, bool playing) override;
     Caller Identify(const std::string& peer, bool playing, Clock::time_point now);
-    // Cuts off the connection of caller; false when it is not (or no longer)
-    // open.
-    bool CutOff(const Caller& caller);
+    // Cuts off the connection of caller for cause; false when it is not (or no
+    // longer) open.
+    bool CutOff(const Caller& caller, CutOffCause cause);
     // Applies the rules at now, cutting off the connections that break them;
     // each is said with why. counts: what gRPC counts of the connections'
     // streams (ReadStreamCounts), to bound how fast they start and cancel calls.
@@ -104,6 +108,10 @@ class ServedConnections final : public CallerDirectory {
     std::size_t CountFrom(const std::string& address) const;
     // Connections cut off to make room for a newcomer, in all.
     std::uint64_t Evicted() const;
+    // The connections open and those cut off by cause (each refused one
+    // too), readable without the lock. A connection gRPC closes with its
+    // greeting unfinished is counted as the rules next look at it.
+    const ConnectionCounts& Counts() const { return counts_; }
 
   private:
     struct Connection {
@@ -118,6 +126,14 @@ class ServedConnections final : public CallerDirectory {
         StreamCounts streams;
         RateBudget calls;
         RateBudget cancels;
+        // Known to have finished its greeting: it made a call, or gRPC counts
+        // its streams.
+        bool greeted = false;
+    };
+    // A rule a connection breaks.
+    struct Breach {
+        CutOffCause cause;
+        std::string why;
     };
     struct Address {
         int open = 0;
@@ -136,10 +152,12 @@ class ServedConnections final : public CallerDirectory {
     // Shuts the connection down under gRPC and forgets it.
     void Close(ByFd::iterator it);
     void Erase(ByFd::iterator it);
-    // Why the connection breaks a rule at now, or nothing.
-    std::optional<std::string> Breaks(
-        int fd, Connection& connection, Clock::time_point now,
-        const std::map<std::string, StreamCounts, std::less<>>& counts, bool& flooded);
+    // Forgets a connection that closed under gRPC (as of now), counting it
+    // when gRPC gave up on its greeting.
+    void EraseClosed(ByFd::iterator it, Clock::time_point now);
+    // The rule the connection breaks at now, or nothing.
+    std::optional<Breach> Breaks(int fd, Connection& connection, Clock::time_point now,
+                                 const std::map<std::string, StreamCounts, std::less<>>& counts);
     Caller CallerOf(const Connection& connection) const;
 
     const ConnectionLimits limits_;
@@ -150,6 +168,7 @@ class ServedConnections final : public CallerDirectory {
     std::map<std::string, int, std::less<>> by_peer_;
     std::map<std::uint64_t, int> by_id_;
     std::map<std::string, Address, std::less<>> addresses_;
+    ConnectionCounts counts_;
 };
 
 }  // namespace velorin::server

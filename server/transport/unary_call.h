@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include <grpcpp/completion_queue.h>
@@ -11,6 +13,7 @@
 #include "server/transport/caller.h"
 #include "server/transport/completion_tag.h"
 #include "server/transport/connection_calls.h"
+#include "server/transport/traffic.h"
 
 namespace velorin::server {
 
@@ -36,6 +39,8 @@ struct UnaryMethod {
     // Whether a call of the method is a player's (which keeps its connection
     // from being closed as idle).
     bool playing = false;
+    // Where its answers are counted; none when null.
+    Traffic* traffic = nullptr;
 };
 
 // One call of a unary method, from gRPC's offer of it until its answer has gone
@@ -77,13 +82,18 @@ class UnaryCall {
         }
         const grpc::Status status = method_.answer(caller_, request_, response_);
         if (status.ok()) {
+            answer_bytes_ = response_.ByteSizeLong();
             writer_.Finish(response_, status, finished_.Hand());
         } else {
             writer_.FinishWithError(status, finished_.Hand());
         }
     }
 
-    void Finished(bool /*ok*/) {
+    void Finished(bool ok) {
+        if (ok && answer_bytes_ && method_.traffic != nullptr) {
+            method_.traffic->messages.Add();
+            method_.traffic->bytes.Add(*answer_bytes_);
+        }
         if (counted_) {
             method_.calls->Done(caller_.id);
         }
@@ -99,6 +109,8 @@ class UnaryCall {
     grpc::ServerAsyncResponseWriter<Response> writer_;
     Caller caller_;
     bool counted_ = false;
+    // The size of the answer sent, when one was.
+    std::optional<std::size_t> answer_bytes_;
     MemberTag<UnaryCall, &UnaryCall::Arrived> arrived_{this};
     MemberTag<UnaryCall, &UnaryCall::Finished> finished_{this};
 };

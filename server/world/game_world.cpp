@@ -182,6 +182,7 @@ grpc::Status GameWorld::CreateCharacter(const proto::CreateCharacterRequest& req
     player.owner = owner.key;
     player.connection = owner.connection;
     player.address = address;
+    player.protocol = owner.protocol;
     player.last_report = now;
     proto::Character& character = player.character;
     character.set_name(name);
@@ -201,7 +202,8 @@ grpc::Status GameWorld::CreateCharacter(const proto::CreateCharacterRequest& req
     player.motion = MotionHistory::Placed(file_.rules(), rules.drop_height(), now);
     player.identity = NewIdentity(Kind::kCharacter);
     players_.insert_or_assign(name, std::move(player));
-    ++statistics_.joins;
+    counts_.joins.Add();
+    counts_.Alive(owner.protocol).Add(1);
     Log(fmt::format("join: {} from {}", EscapeClientText(name), owner.key));
     return grpc::Status::OK;
 }
@@ -217,11 +219,12 @@ grpc::Status GameWorld::Report(const proto::ReportInGameRequest& report, const s
     }
     Player& player = found->second;
     if (player.owner != owner) {
+        counts_.Refused(ReportRefusal::kNotOwner);
         return {grpc::StatusCode::PERMISSION_DENIED,
                 fmt::format("{} belongs to another player", report.name())};
     }
     player.last_report = now;
-    ++statistics_.reports;
+    counts_.reports.Add();
     if (player.life != Life::kAlive) {
         return grpc::Status::OK;
     }
@@ -233,7 +236,7 @@ grpc::Status GameWorld::Report(const proto::ReportInGameRequest& report, const s
     const auto refusal = CheckReportedMotion(body, player.anchor, ground_, player.motion, now,
                                              file_.rules(), GetPlayerParameter());
     if (refusal) {
-        ++statistics_.refused_reports;
+        counts_.Refused(refusal->cause);
         player.loading = true;
         player.character.set_status_enum(proto::STATUS_LOADING);
         // The server's own physics moved the character since the anchor; that
@@ -242,6 +245,7 @@ grpc::Status GameWorld::Report(const proto::ReportInGameRequest& report, const s
         player.motion.allowance.Spend(Length(physic.position() - player.anchor));
         player.anchor = physic.position();
     } else {
+        counts_.accepted_reports.Add();
         *physic.mutable_position() = report.physic().position();
         *physic.mutable_position_dt() = report.physic().position_dt();
         player.loading = false;
@@ -289,7 +293,7 @@ void GameWorld::Eat(Player& eater, const std::string& hit, double now) {
             eater.growth_to_come += std::min(element.element.physic().mass(), max_bite);
             element.present = false;
             element.respawn_at = now + file_.food().respawn_delay();
-            ++statistics_.elements_eaten;
+            counts_.elements_eaten.Add();
         }
         return;
     }
@@ -303,7 +307,7 @@ void GameWorld::Eat(Player& eater, const std::string& hit, double now) {
     const proto::Physic& prey = victim->second.character.physic();
     if (prey.mass() <= body.mass() && Touch(body, prey, tolerance)) {
         eater.growth_to_come += std::min(prey.mass(), max_bite);
-        ++statistics_.characters_eaten;
+        counts_.characters_eaten.Add();
         Kill(victim->second, now,
              fmt::format("eaten by {}", EscapeClientText(eater.character.name())));
     }
@@ -322,7 +326,8 @@ void GameWorld::Kill(Player& player, double now, const std::string& cause) {
     SetMass(player, 1.0);
     player.character.set_status_enum(proto::STATUS_DEAD);
     *player.character.mutable_physic()->mutable_position_dt() = proto::Vector3{};
-    ++statistics_.deaths;
+    counts_.deaths.Add();
+    counts_.Alive(player.protocol).Add(-1);
     Log(fmt::format("death: {} ({})", EscapeClientText(player.character.name()), cause));
 }
 
@@ -392,7 +397,8 @@ void GameWorld::Step(double now) {
             continue;
         }
         if (now - player.last_report > rules.disconnection_timeout()) {
-            ++statistics_.leaves;
+            counts_.leaves.Add();
+            counts_.Alive(player.protocol).Add(-1);
             Log(fmt::format("leave: {} (no report for {} s)", EscapeClientText(it->first),
                             now - player.last_report));
             it = players_.erase(it);
@@ -412,7 +418,8 @@ void GameWorld::Step(double now) {
         } else if (mass >= rules.victory_size()) {
             player.life = Life::kVictorious;
             player.ended_at = now;
-            ++statistics_.victories;
+            counts_.victories.Add();
+            counts_.Alive(player.protocol).Add(-1);
             Log(fmt::format("victory: {} (mass {:g})", EscapeClientText(it->first), mass));
         }
         ++it;
@@ -469,8 +476,25 @@ std::size_t GameWorld::CharacterCount() const {
     return players_.size();
 }
 
-const WorldStatistics& GameWorld::GetStatistics() const {
-    return statistics_;
+WorldStatistics GameWorld::GetStatistics() const {
+    WorldStatistics statistics;
+    statistics.joins = counts_.joins.Get();
+    statistics.elements_eaten = counts_.elements_eaten.Get();
+    statistics.characters_eaten = counts_.characters_eaten.Get();
+    statistics.deaths = counts_.deaths.Get();
+    statistics.victories = counts_.victories.Get();
+    statistics.leaves = counts_.leaves.Get();
+    statistics.reports = counts_.reports.Get();
+    for (std::size_t cause = 0; cause < kReportRefusals; ++cause) {
+        if (static_cast<ReportRefusal>(cause) != ReportRefusal::kNotOwner) {
+            statistics.refused_reports += counts_.refused_reports[cause].Get();
+        }
+    }
+    return statistics;
+}
+
+const WorldCounts& GameWorld::Counts() const {
+    return counts_;
 }
 
 void GameWorld::Log(std::string text) {

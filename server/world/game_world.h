@@ -13,6 +13,7 @@
 
 #include "proto/velorin_service.pb.h"
 #include "server/world/report_check.h"
+#include "server/world/world_counts.h"
 #include "server/world/world_file.pb.h"
 
 namespace velorin::server {
@@ -22,11 +23,12 @@ class TickSnapshot;
 // Who a character belongs to: the key that alone may report it and whose view
 // centres on it (its connection, or a play stream of the connection), and the
 // connection and the address whose shares it counts against (none when
-// empty).
+// empty), and the protocol it was made on.
 struct CharacterOwner {
     std::string key;
     std::string connection;
     std::string address;
+    Protocol protocol = Protocol::kService;
 };
 
 // A line for the server's log about something that happened in the world.
@@ -35,7 +37,7 @@ struct WorldLogLine {
     std::string text;
 };
 
-// What has happened in a world since it began.
+// What has happened in a world since it began, as of one moment.
 struct WorldStatistics {
     std::uint64_t joins = 0;
     std::uint64_t elements_eaten = 0;
@@ -43,7 +45,8 @@ struct WorldStatistics {
     std::uint64_t deaths = 0;
     std::uint64_t victories = 0;
     std::uint64_t leaves = 0;
-    // Reports of the players' own characters, and those whose motion was refused.
+    // Reports of the players' own characters, and those whose motion was
+    // refused (for any ReportRefusal but kNotOwner).
     std::uint64_t reports = 0;
     std::uint64_t refused_reports = 0;
 };
@@ -118,7 +121,10 @@ class GameWorld {
     // A present element (food or ground) of that name.
     std::optional<proto::Element> FindElement(const std::string& name) const;
     std::size_t CharacterCount() const;
-    const WorldStatistics& GetStatistics() const;
+    WorldStatistics GetStatistics() const;
+    // The same as they are counted: readable from any thread without the
+    // world's lock, for as long as the world lives.
+    const WorldCounts& Counts() const;
     // The log lines of joins, deaths, victories and leaves since the last call.
     // They wait here so that whoever holds the world's lock never writes a log.
     std::vector<WorldLogLine> TakeLog();
@@ -131,6 +137,7 @@ class GameWorld {
         std::string owner;
         std::string connection;
         std::string address;
+        Protocol protocol = Protocol::kService;
         Life life = Life::kAlive;
         double ended_at = 0.0;
         double last_report = 0.0;
@@ -185,7 +192,7 @@ class GameWorld {
     std::map<std::string, std::size_t, std::less<>> food_index_;
     std::map<std::string, Player, std::less<>> players_;
     double time_ = 0.0;
-    WorldStatistics statistics_;
+    WorldCounts counts_;
     bool taking_characters_ = true;
     std::vector<WorldLogLine> log_;
     std::uint64_t log_dropped_ = 0;

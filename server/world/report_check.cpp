@@ -57,15 +57,16 @@ MotionHistory MotionHistory::Placed(const ServerRules& rules, double height, dou
     return history;
 }
 
-std::optional<std::string> CheckReportedMotion(const ReportedBody& body,
-                                               const proto::Vector3& anchor,
-                                               const std::vector<proto::Element>& ground,
-                                               MotionHistory& history, double now,
-                                               const ServerRules& rules,
-                                               const proto::PlayerParameter& player) {
+std::optional<MotionRefusal> CheckReportedMotion(const ReportedBody& body,
+                                                 const proto::Vector3& anchor,
+                                                 const std::vector<proto::Element>& ground,
+                                                 MotionHistory& history, double now,
+                                                 const ServerRules& rules,
+                                                 const proto::PlayerParameter& player) {
     const proto::Physic& reported = body.reported;
     if (!IsFinite(reported.position()) || !IsFinite(reported.position_dt())) {
-        return "position or velocity is not a finite number";
+        return MotionRefusal{ReportRefusal::kNotFinite,
+                             "position or velocity is not a finite number"};
     }
     const proto::Vector3& velocity = reported.position_dt();
     const double speed = Length(velocity);
@@ -78,48 +79,62 @@ std::optional<std::string> CheckReportedMotion(const ReportedBody& body,
     // server's own glide from it (MotionAllowance::Spend).
     history.allowance.Refill(rules, grounded ? limits.ground_speed : limits.SpeedAt(0.0), now);
     if (!(speed <= rules.max_speed())) {
-        return fmt::format("speed {} is above {}", speed, rules.max_speed());
+        return MotionRefusal{ReportRefusal::kSpeed,
+                             fmt::format("speed {} is above {}", speed, rules.max_speed())};
     }
     for (const proto::Element& element : ground) {
         const proto::Physic& solid = element.physic();
         if (!(Length(reported.position() - solid.position()) >= solid.radius())) {
-            return fmt::format("inside {}", element.name());
+            return MotionRefusal{ReportRefusal::kPosition,
+                                 fmt::format("inside {}", element.name())};
         }
     }
     if (grounded) {
         const double away = Dot(velocity, place.up);
         const double along = Length(velocity - place.up * away);
         if (!(along <= limits.ground_speed)) {
-            return fmt::format("speed {:.3g} along the ground is above the {:.3g} allowed", along,
-                               limits.ground_speed);
+            return MotionRefusal{
+                ReportRefusal::kSpeed,
+                fmt::format("speed {:.3g} along the ground is above the {:.3g} allowed", along,
+                            limits.ground_speed)};
         }
         // A walk across gravity's up leaves a slope (a hill's side) as fast as
         // the slope is steep.
         const double slope = Length(Cross(place.up, place.gravity_up));
         const double most_away = limits.takeoff_speed + limits.ground_speed * std::min(slope, 1.0);
         if (!(away <= most_away)) {
-            return fmt::format("speed {:.3g} off the ground is above the {:.3g} of a jump", away,
-                               most_away);
+            return MotionRefusal{
+                ReportRefusal::kSpeed,
+                fmt::format("speed {:.3g} off the ground is above the {:.3g} of a jump", away,
+                            most_away)};
         }
     } else {
         if (!(place.height <= limits.height)) {
-            return fmt::format("{:.3g} above the ground, higher than the {:.3g} a jump reaches",
-                               place.height, limits.height);
+            return MotionRefusal{
+                ReportRefusal::kHeight,
+                fmt::format("{:.3g} above the ground, higher than the {:.3g} a jump reaches",
+                            place.height, limits.height)};
         }
         const double airborne = now - history.grounded_at;
         if (!(airborne <= limits.air_time)) {
-            return fmt::format("in the air for {:.3g} s, longer than the {:.3g} s a jump lasts",
-                               airborne, limits.air_time);
+            return MotionRefusal{
+                ReportRefusal::kPosition,
+                fmt::format("in the air for {:.3g} s, longer than the {:.3g} s a jump lasts",
+                            airborne, limits.air_time)};
         }
         const double most = limits.SpeedAt(place.height);
         if (!(speed <= most)) {
-            return fmt::format("speed {:.3g} is above the {:.3g} a jump or a fall gives there",
-                               speed, most);
+            return MotionRefusal{
+                ReportRefusal::kSpeed,
+                fmt::format("speed {:.3g} is above the {:.3g} a jump or a fall gives there", speed,
+                            most)};
         }
     }
     const double moved = Length(reported.position() - anchor);
     if (!(moved <= history.allowance.reach)) {
-        return fmt::format("moved {}, more than the {} allowed", moved, history.allowance.reach);
+        return MotionRefusal{
+            ReportRefusal::kPosition,
+            fmt::format("moved {}, more than the {} allowed", moved, history.allowance.reach)};
     }
     history.allowance.reach -= moved;
     if (grounded) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -58,6 +59,30 @@ struct ReportedBody {
     double mass = 0.0;
 };
 
+// Why the server refused a report, as its metrics count refusals. A check of
+// the motion refuses for the first four; only the character's own player may
+// report it at all.
+enum class ReportRefusal {
+    // A speed above what max_speed or the character's state allows.
+    kSpeed,
+    // Higher above the ground than a jump or the server's drop reaches.
+    kHeight,
+    // Where the character cannot be: inside a ground element, further than
+    // the allowance reaches, or in the air longer than a jump lasts.
+    kPosition,
+    // A component of the position or the velocity that is not a finite number.
+    kNotFinite,
+    kNotOwner,
+};
+inline constexpr std::size_t kReportRefusals =
+    static_cast<std::size_t>(ReportRefusal::kNotOwner) + 1;
+
+// A refused motion: why, as counted and as said.
+struct MotionRefusal {
+    ReportRefusal cause = ReportRefusal::kPosition;
+    std::string text;
+};
+
 // Why a reported position and velocity cannot be true, or nothing when they can:
 // every component finite, the speed at most rules.max_speed, the position
 // outside every ground element; then by state (MotionLimits): on the ground,
@@ -69,11 +94,11 @@ struct ReportedBody {
 // position the server last placed or accepted. Only a plainly passed check
 // passes: a comparison with a number that is not one refuses. An accepted
 // motion is spent from the allowance and recorded in history.
-std::optional<std::string> CheckReportedMotion(const ReportedBody& body,
-                                               const proto::Vector3& anchor,
-                                               const std::vector<proto::Element>& ground,
-                                               MotionHistory& history, double now,
-                                               const ServerRules& rules,
-                                               const proto::PlayerParameter& player);
+std::optional<MotionRefusal> CheckReportedMotion(const ReportedBody& body,
+                                                 const proto::Vector3& anchor,
+                                                 const std::vector<proto::Element>& ground,
+                                                 MotionHistory& history, double now,
+                                                 const ServerRules& rules,
+                                                 const proto::PlayerParameter& player);
 
 }  // namespace velorin::server

@@ -44,6 +44,9 @@ class SharedWorld {
         return std::forward<Work>(work)(world_);
     }
 
+    // The world's counts, which need no lock.
+    const WorldCounts& Counts() const { return world_.Counts(); }
+
   private:
     std::shared_ptr<spdlog::logger> logger_;
     std::mutex mutex_;

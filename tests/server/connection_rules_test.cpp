@@ -318,6 +318,9 @@ TEST_F(ConnectionRulesTest, ConnectionsThatPlayNothingAreClosed) {
     EXPECT_EQ(log_.StartingWith("cut off ipv4:127.0.0.1:").size(), 1u);
     EXPECT_EQ(log_.StartingWith("cut off ipv4:127.0.0.2:").size(), 1u);
     EXPECT_EQ(log_.StartingWith("cut off ipv4:127.0.0.3:"), std::vector<std::string>());
+    const ConnectionCounts& counts = *server_->Counts().connections;
+    EXPECT_EQ(counts.CutOffs(CutOffCause::kNoPlay), 1u);
+    EXPECT_EQ(counts.CutOffs(CutOffCause::kIdle), 1u);
 }
 
 // HTTP/2's rapid reset: calls opened and cancelled at once never reach the
@@ -341,6 +344,8 @@ TEST_F(ConnectionRulesTest, AConnectionThatResetsItsCallsIsCutOff) {
     // before their answers; either bound may be the first to be passed.
     EXPECT_NE(cut[0].find(" calls "), std::string::npos) << cut[0];
     EXPECT_NE(cut[0].find(" faster than "), std::string::npos) << cut[0];
+    const ConnectionCounts& counts = *server_->Counts().connections;
+    EXPECT_EQ(counts.CutOffs(CutOffCause::kCallRate) + counts.CutOffs(CutOffCause::kResets), 1u);
     auto barred = StubFrom("127.0.0.1", "127.0.0.1", server_->Port());
     EXPECT_EQ(Ping(*barred).error_code(), grpc::StatusCode::UNAVAILABLE);
     EXPECT_TRUE(held.streams.back().First().ok());

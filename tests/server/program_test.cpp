@@ -164,6 +164,18 @@ INSTANTIATE_TEST_SUITE_P(
                     1,
                     "velorin-server: could not listen on unix:/tmp/velorin.sock: clients on a "
                     "Unix socket cannot be told apart"},
+        CommandCase{"ServerMetricsWithoutValue",
+                    VELORIN_SERVER_PATH,
+                    {"--metrics"},
+                    2,
+                    "--metrics needs a value"},
+        // 192.0.2.1 (TEST-NET-1) is an address of no machine.
+        CommandCase{"ServerMetricsOnAnotherMachinesAddress",
+                    VELORIN_SERVER_PATH,
+                    {"--insecure", "--world", "WORLD", "--address", "127.0.0.1:0", "--metrics",
+                     "192.0.2.1:9100"},
+                    1,
+                    "velorin-server: could not serve metrics on 192.0.2.1:9100"},
         CommandCase{"ServerWithoutCertificate",
                     VELORIN_SERVER_PATH,
                     {"--world", "WORLD"},

@@ -56,6 +56,8 @@ struct MotionCase {
     double position_x = 0.0;
     double velocity_y = 0.0;
     bool plausible;
+    // Why it is refused, when it is.
+    ReportRefusal cause = ReportRefusal::kPosition;
 };
 
 class ReportedMotionTest : public HostileReportTest,
@@ -71,6 +73,9 @@ TEST_P(ReportedMotionTest, IsTakenOnlyWhenPlausible) {
     world_->Step(1);  // no time passes: only the status is worked out
     const proto::Character zoe = Zoe();
     EXPECT_EQ(Refused(), !c.plausible);
+    if (!c.plausible) {
+        EXPECT_EQ(world_->Counts().refused_reports[static_cast<std::size_t>(c.cause)].Get(), 1u);
+    }
     if (c.plausible) {
         EXPECT_NEAR(Length(zoe.physic().position() - position), 0.0, 1e-9);
         EXPECT_NE(zoe.status_enum(), proto::STATUS_LOADING);
@@ -82,19 +87,20 @@ TEST_P(ReportedMotionTest, IsTakenOnlyWhenPlausible) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Motions, ReportedMotionTest,
-                         testing::Values(MotionCase{"StaysPut", 0, 0, 0, 0, true},
-                                         MotionCase{"WalksWithinReach", 31.9, 10, 0, 0, true},
-                                         MotionCase{"JustBeyondReach", 32.1, 10, 0, 0, false},
-                                         MotionCase{"Teleports", 150, 10, 0, 0, false},
-                                         MotionCase{"AtTopSpeed", 1, 30, 0, 0, true},
-                                         MotionCase{"SuperSpeed", 1, 30.1, 0, 0, false},
-                                         MotionCase{"PositionNotANumber", 1, 1, kNaN, 0, false},
-                                         MotionCase{"VelocityNotANumber", 1, 1, 0, kNaN, false},
-                                         MotionCase{"PositionInfinite", 1, 1, kInfinity, 0, false},
-                                         MotionCase{"VelocityInfinite", 1, 1, 0, -kInfinity, false},
-                                         MotionCase{"PositionHuge", 1, 1, 1e308, 0, false}),
-                         test::CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    Motions, ReportedMotionTest,
+    testing::Values(
+        MotionCase{"StaysPut", 0, 0, 0, 0, true},
+        MotionCase{"WalksWithinReach", 31.9, 10, 0, 0, true},
+        MotionCase{"JustBeyondReach", 32.1, 10, 0, 0, false},
+        MotionCase{"Teleports", 150, 10, 0, 0, false}, MotionCase{"AtTopSpeed", 1, 30, 0, 0, true},
+        MotionCase{"SuperSpeed", 1, 30.1, 0, 0, false, ReportRefusal::kSpeed},
+        MotionCase{"PositionNotANumber", 1, 1, kNaN, 0, false, ReportRefusal::kNotFinite},
+        MotionCase{"VelocityNotANumber", 1, 1, 0, kNaN, false, ReportRefusal::kNotFinite},
+        MotionCase{"PositionInfinite", 1, 1, kInfinity, 0, false, ReportRefusal::kNotFinite},
+        MotionCase{"VelocityInfinite", 1, 1, 0, -kInfinity, false, ReportRefusal::kNotFinite},
+        MotionCase{"PositionHuge", 1, 1, 1e308, 0, false}),
+    test::CaseName());
 
 TEST_F(HostileReportTest, ClaimedMassAndRadiusAreIgnored) {
     proto::ReportInGameRequest report = MakeReport("zoe", start_);

@@ -69,6 +69,8 @@ struct StateCase {
     double speed_up;
     bool boost;
     bool plausible;
+    // Why it is refused, when it is.
+    ReportRefusal cause = ReportRefusal::kSpeed;
 };
 
 class ReportByStateTest : public MotionByStateTest,
@@ -80,22 +82,26 @@ TEST_P(ReportByStateTest, IsTakenOnlyWithinWhatItsStateAllows) {
     const proto::Vector3 velocity = along_ * c.speed_along + up_ * c.speed_up;
     ASSERT_TRUE(Report(position, velocity, 1.1, c.boost).ok());
     EXPECT_EQ(Refused(), c.plausible ? 0u : 1u);
+    if (!c.plausible) {
+        EXPECT_EQ(world_->Counts().refused_reports[static_cast<std::size_t>(c.cause)].Get(), 1u);
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(States, ReportByStateTest,
-                         testing::Values(StateCase{"Walking", 0, 8.5, 0, false, true},
-                                         StateCase{"FasterThanAWalk", 0, 9.5, 0, false, false},
-                                         StateCase{"TheOldBoundAsAWalk", 0, 21, 0, false, false},
-                                         StateCase{"Boosting", 0, 15, 0, true, true},
-                                         StateCase{"FasterThanABoost", 0, 16, 0, true, false},
-                                         StateCase{"JumpingOff", 0, 8, 7.5, false, true},
-                                         StateCase{"HarderThanAJump", 0, 0, 8, false, false},
-                                         StateCase{"AtAJumpsTop", 2.5, 8, 0, false, true},
-                                         StateCase{"Hovering", 10, 0, 0, false, false},
-                                         StateCase{"FarOutOfReach", 48.7, 0, 0, false, false},
-                                         StateCase{"FallingFromAJump", 1, 5, -7, false, true},
-                                         StateCase{"FasterThanAFall", 1, 10, -12, false, false}),
-                         test::CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    States, ReportByStateTest,
+    testing::Values(StateCase{"Walking", 0, 8.5, 0, false, true},
+                    StateCase{"FasterThanAWalk", 0, 9.5, 0, false, false},
+                    StateCase{"TheOldBoundAsAWalk", 0, 21, 0, false, false},
+                    StateCase{"Boosting", 0, 15, 0, true, true},
+                    StateCase{"FasterThanABoost", 0, 16, 0, true, false},
+                    StateCase{"JumpingOff", 0, 8, 7.5, false, true},
+                    StateCase{"HarderThanAJump", 0, 0, 8, false, false},
+                    StateCase{"AtAJumpsTop", 2.5, 8, 0, false, true},
+                    StateCase{"Hovering", 10, 0, 0, false, false, ReportRefusal::kHeight},
+                    StateCase{"FarOutOfReach", 48.7, 0, 0, false, false, ReportRefusal::kHeight},
+                    StateCase{"FallingFromAJump", 1, 5, -7, false, true},
+                    StateCase{"FasterThanAFall", 1, 10, -12, false, false}),
+    test::CaseName());
 
 TEST_F(MotionByStateTest, ADropFromTheServersHeightIsAFall) {
     auto fresh = std::make_unique<GameWorld>(EarthWithGravity(), 5);
