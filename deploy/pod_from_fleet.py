@@ -69,6 +69,9 @@ def pod_from_fleet(fleet):
     labels = pod_template.get("metadata", {}).get("labels")
     if labels:
         metadata["labels"] = dict(labels)
+    annotations = pod_template.get("metadata", {}).get("annotations")
+    if annotations:
+        metadata["annotations"] = dict(annotations)
     return {"apiVersion": "v1", "kind": "Pod", "metadata": metadata, "spec": spec}
 
 

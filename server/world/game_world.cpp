@@ -229,10 +229,7 @@ grpc::Status GameWorld::Report(const proto::ReportInGameRequest& report, const s
         return grpc::Status::OK;
     }
     proto::Physic& physic = *player.character.mutable_physic();
-    const ReportedBody body{
-        report.physic(),
-        report.special_effect_boost().special_state_enum() == proto::SPECIAL_STATE_ACTIVE,
-        physic.radius(), physic.mass()};
+    const ReportedBody body{report.physic(), physic.radius()};
     const auto refusal = CheckReportedMotion(body, player.anchor, ground_, player.motion, now,
                                              file_.rules(), GetPlayerParameter());
     if (refusal) {

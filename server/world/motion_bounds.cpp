@@ -53,13 +53,10 @@ double MotionLimits::SpeedAt(double height_now) const {
 }
 
 MotionLimits LimitsFor(const proto::PlayerParameter& player, const ServerRules& rules,
-                       bool boosting, double placed_height, const GroundPlace& place) {
+                       double placed_height, const GroundPlace& place) {
     const double share = 1.0 + rules.motion_tolerance();
     MotionLimits limits;
-    // The game's client boosts for as long as the boost input is held; the
-    // server's own boost state only decides when the penalty is paid.
-    const double walk = player.horizontal_speed();
-    limits.ground_speed = share * (boosting ? std::max(walk, player.boost_speed()) : walk);
+    limits.ground_speed = share * std::max(player.horizontal_speed(), player.boost_speed());
     limits.takeoff_speed = share * player.vertical_speed();
     limits.gravity = place.gravity;
     if (!(place.gravity > 0.0) || !std::isfinite(place.gravity)) {
@@ -81,23 +78,6 @@ MotionLimits LimitsFor(const proto::PlayerParameter& player, const ServerRules& 
             g +
         kReportDelay;
     return limits;
-}
-
-double BoostFadeSeconds(const proto::PlayerParameter& player, const ServerRules& rules,
-                        double mass) {
-    const double walk = player.horizontal_speed();
-    const double from = player.boost_speed();
-    const double to = (1.0 + rules.motion_tolerance()) * walk;
-    if (from <= to) {
-        return 0.0;
-    }
-    const double grip = player.friction() / std::log(std::max(mass, std::exp(1.0)));
-    if (!(grip > 0.0) || !(walk > 0.0)) {
-        return kUnbounded;
-    }
-    // dv/dt = -grip (v² - walk²), from the boost speed down to `to`.
-    return std::log((from - walk) * (to + walk) / ((from + walk) * (to - walk))) /
-           (2.0 * walk * grip);
 }
 
 }  // namespace velorin::server

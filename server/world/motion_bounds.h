@@ -29,7 +29,10 @@ GroundPlace PlaceAboveGround(const proto::Vector3& position, double radius,
 // motion_tolerance already in it. On massless ground nothing brings a body
 // down, so height, time in the air and speed in the air are unbounded there.
 struct MotionLimits {
-    // Along the ground: a walk, or a boost while the character boosts.
+    // Along the ground: a walk, or a boost. The game's client boosts for as
+    // long as the boost input is held, at any state of the server's boost
+    // (whose state only says when the penalty is paid), and its reports carry
+    // the boost state it last took from the server: any report may boost.
     double ground_speed = 0.0;
     // Away from the ground: a jump.
     double takeoff_speed = 0.0;
@@ -48,12 +51,6 @@ struct MotionLimits {
 // placed_height: how high the server placed a character that has not landed
 // since (0 once it has).
 MotionLimits LimitsFor(const proto::PlayerParameter& player, const ServerRules& rules,
-                       bool boosting, double placed_height, const GroundPlace& place);
-
-// Seconds after a boost ends until a character of that mass can have slowed to
-// walking speed (with the tolerance) on the ground: the client's walk drags
-// the speed down by friction / ln(mass) times its square.
-double BoostFadeSeconds(const proto::PlayerParameter& player, const ServerRules& rules,
-                        double mass);
+                       double placed_height, const GroundPlace& place);
 
 }  // namespace velorin::server

@@ -71,9 +71,7 @@ std::optional<MotionRefusal> CheckReportedMotion(const ReportedBody& body,
     const proto::Vector3& velocity = reported.position_dt();
     const double speed = Length(velocity);
     const GroundPlace place = PlaceAboveGround(reported.position(), body.radius, ground);
-    const bool boosting = body.claims_boost || now - history.boost_claimed_at <=
-                                                   BoostFadeSeconds(player, rules, body.mass);
-    const MotionLimits limits = LimitsFor(player, rules, boosting, history.placed_height, place);
+    const MotionLimits limits = LimitsFor(player, rules, history.placed_height, place);
     const bool grounded = place.height <= GroundSlack(rules);
     // Brought up to now before anything can refuse: a refusal spends the
     // server's own glide from it (MotionAllowance::Spend).
@@ -140,10 +138,6 @@ std::optional<MotionRefusal> CheckReportedMotion(const ReportedBody& body,
     if (grounded) {
         history.grounded_at = now;
         history.placed_height = 0.0;
-    }
-    // Nothing slows a body in the air: a boost's speed lasts until it lands.
-    if (body.claims_boost || (boosting && !grounded)) {
-        history.boost_claimed_at = now;
     }
     return std::nullopt;
 }

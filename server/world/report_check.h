@@ -43,8 +43,6 @@ struct MotionHistory {
     // Last time the character was on the ground, by an accepted report or the
     // server's own physics (or was placed).
     double grounded_at = 0.0;
-    // Last time it reported a boost; the boost's speed fades after it.
-    double boost_claimed_at = -1e300;
     // How high the server placed it, until it first lands.
     double placed_height = 0.0;
 
@@ -54,9 +52,7 @@ struct MotionHistory {
 // A character's own figures the checks need.
 struct ReportedBody {
     const proto::Physic& reported;
-    bool claims_boost = false;
     double radius = 0.0;
-    double mass = 0.0;
 };
 
 // Why the server refused a report, as its metrics count refusals. A check of
@@ -86,8 +82,9 @@ struct MotionRefusal {
 // Why a reported position and velocity cannot be true, or nothing when they can:
 // every component finite, the speed at most rules.max_speed, the position
 // outside every ground element; then by state (MotionLimits): on the ground,
-// the speed along it at most a walk's (a boost's while the character boosts
-// or its boost fades) and away from it at most a jump's; in the air, the
+// the speed along it at most a boost's (the game's client boosts whenever the
+// boost input is held, whatever the server's boost state) and away from it at
+// most a jump's; in the air, the
 // height, the time since it left the ground and the speed at most what a jump
 // or the server's drop gives under the ground's gravity. Last, the position
 // within the allowance (brought up to now at the state's speed) of anchor, the

@@ -1,6 +1,6 @@
 // What a report may claim in each state of the game's own motion, on an earth
 // of radius 100 pulling at 10 units/s² (SmallWorld with mass): walking 8,
-// boost 14, jump 7, motion_tolerance 0.1. Zoe lands at time 1 and reports
+// boost 14 (any report may boost), jump 7, motion_tolerance 0.1. Zoe lands at time 1 and reports
 // again at time 1.1 unless a case says otherwise.
 #include <cmath>
 #include <memory>
@@ -45,14 +45,9 @@ class MotionByStateTest : public testing::Test {
     proto::Vector3 Ground(double distance = 0.0) const {
         return up_ * (100 + kRadius10) + along_ * distance;
     }
-    grpc::Status Report(const proto::Vector3& position, const proto::Vector3& velocity, double now,
-                        bool boost = false) {
-        proto::ReportInGameRequest report = MakeReport("zoe", position, velocity);
-        if (boost) {
-            report.mutable_special_effect_boost()->set_special_state_enum(
-                proto::SPECIAL_STATE_ACTIVE);
-        }
-        return world_->Report(report, "a", now);
+    grpc::Status Report(const proto::Vector3& position, const proto::Vector3& velocity,
+                        double now) {
+        return world_->Report(MakeReport("zoe", position, velocity), "a", now);
     }
     std::uint64_t Refused() const { return world_->GetStatistics().refused_reports; }
 
@@ -67,7 +62,6 @@ struct StateCase {
     double height;  // above the ground
     double speed_along;
     double speed_up;
-    bool boost;
     bool plausible;
     // Why it is refused, when it is.
     ReportRefusal cause = ReportRefusal::kSpeed;
@@ -80,28 +74,26 @@ TEST_P(ReportByStateTest, IsTakenOnlyWithinWhatItsStateAllows) {
     const StateCase& c = GetParam();
     const proto::Vector3 position = Ground(0.5) + up_ * c.height;
     const proto::Vector3 velocity = along_ * c.speed_along + up_ * c.speed_up;
-    ASSERT_TRUE(Report(position, velocity, 1.1, c.boost).ok());
+    ASSERT_TRUE(Report(position, velocity, 1.1).ok());
     EXPECT_EQ(Refused(), c.plausible ? 0u : 1u);
     if (!c.plausible) {
         EXPECT_EQ(world_->Counts().refused_reports[static_cast<std::size_t>(c.cause)].Get(), 1u);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    States, ReportByStateTest,
-    testing::Values(StateCase{"Walking", 0, 8.5, 0, false, true},
-                    StateCase{"FasterThanAWalk", 0, 9.5, 0, false, false},
-                    StateCase{"TheOldBoundAsAWalk", 0, 21, 0, false, false},
-                    StateCase{"Boosting", 0, 15, 0, true, true},
-                    StateCase{"FasterThanABoost", 0, 16, 0, true, false},
-                    StateCase{"JumpingOff", 0, 8, 7.5, false, true},
-                    StateCase{"HarderThanAJump", 0, 0, 8, false, false},
-                    StateCase{"AtAJumpsTop", 2.5, 8, 0, false, true},
-                    StateCase{"Hovering", 10, 0, 0, false, false, ReportRefusal::kHeight},
-                    StateCase{"FarOutOfReach", 48.7, 0, 0, false, false, ReportRefusal::kHeight},
-                    StateCase{"FallingFromAJump", 1, 5, -7, false, true},
-                    StateCase{"FasterThanAFall", 1, 10, -12, false, false}),
-    test::CaseName());
+INSTANTIATE_TEST_SUITE_P(States, ReportByStateTest,
+                         testing::Values(StateCase{"Walking", 0, 8.5, 0, true},
+                                         StateCase{"Boosting", 0, 15, 0, true},
+                                         StateCase{"FasterThanABoost", 0, 16, 0, false},
+                                         StateCase{"TheOldBoundAlongTheGround", 0, 21, 0, false},
+                                         StateCase{"JumpingOff", 0, 8, 7.5, true},
+                                         StateCase{"HarderThanAJump", 0, 0, 8, false},
+                                         StateCase{"AtAJumpsTop", 2.5, 8, 0, true},
+                                         StateCase{"Hovering", 10, 0, 0, false},
+                                         StateCase{"FarOutOfReach", 48.7, 0, 0, false},
+                                         StateCase{"FallingFromAJump", 1, 5, -7, true},
+                                         StateCase{"FasterThanAFall", 1, 15, -15, false}),
+                         test::CaseName());
 
 TEST_F(MotionByStateTest, ADropFromTheServersHeightIsAFall) {
     auto fresh = std::make_unique<GameWorld>(EarthWithGravity(), 5);
@@ -114,22 +106,13 @@ TEST_F(MotionByStateTest, ADropFromTheServersHeightIsAFall) {
 }
 
 TEST_F(MotionByStateTest, NoBodyStaysInTheAirLongerThanAJumpLasts) {
-    // A jump of 7.7 (with the tolerance) rises and falls in about 1.5 s, and
-    // a report may take half a second more; hanging at 1 above the ground for
-    // longer is no jump.
+    // A jump of 7.7 (with the tolerance) to its top of about 6 (with the
+    // ground's curve under it) and back takes about 2.1 s, and a report may
+    // take half a second more; hanging at 1 above the ground for longer is no
+    // jump.
     ASSERT_TRUE(Report(Ground(1) + up_ * 1, {}, 2.5).ok());
     EXPECT_EQ(Refused(), 0u);
     ASSERT_TRUE(Report(Ground(2) + up_ * 1, {}, 4).ok());
-    EXPECT_EQ(Refused(), 1u);
-}
-
-TEST_F(MotionByStateTest, ABoostsSpeedFadesAfterItsLastReport) {
-    ASSERT_TRUE(Report(Ground(1), along_ * 14, 1.1, true).ok());
-    // Released: the walk's drag takes about 2.5 s at mass 10 (friction 0.1) to bring 14 down to
-    // the walk's 8.8.
-    ASSERT_TRUE(Report(Ground(2), along_ * 12, 1.5).ok());
-    EXPECT_EQ(Refused(), 0u);
-    ASSERT_TRUE(Report(Ground(3), along_ * 12, 4.5).ok());
     EXPECT_EQ(Refused(), 1u);
 }
 
@@ -146,9 +129,9 @@ TEST_F(MotionByStateTest, ARefusalGainsNoDistance) {
     ASSERT_GT(Length(glided - Ground(0.8)), 7.0);
     ASSERT_TRUE(Report(glided, along_ * 30, 2.1).ok());  // refused: too fast
     ASSERT_EQ(Refused(), 1u);
-    // What a second at walking speed allows (8.8 and the tolerance's 2) is
-    // mostly spent by the glide.
-    ASSERT_TRUE(Report(glided + along_ * 6, along_ * 8, 2.1).ok());
+    // What a second along the ground allows (a boost's 15.4 and the
+    // tolerance's 2) is partly spent by the glide: 12 more is too far.
+    ASSERT_TRUE(Report(glided + along_ * 12, along_ * 8, 2.1).ok());
     EXPECT_EQ(Refused(), 2u);
 }
 
