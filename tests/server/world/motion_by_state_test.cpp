@@ -81,19 +81,19 @@ TEST_P(ReportByStateTest, IsTakenOnlyWithinWhatItsStateAllows) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(States, ReportByStateTest,
-                         testing::Values(StateCase{"Walking", 0, 8.5, 0, true},
-                                         StateCase{"Boosting", 0, 15, 0, true},
-                                         StateCase{"FasterThanABoost", 0, 16, 0, false},
-                                         StateCase{"TheOldBoundAlongTheGround", 0, 21, 0, false},
-                                         StateCase{"JumpingOff", 0, 8, 7.5, true},
-                                         StateCase{"HarderThanAJump", 0, 0, 8, false},
-                                         StateCase{"AtAJumpsTop", 2.5, 8, 0, true},
-                                         StateCase{"Hovering", 10, 0, 0, false},
-                                         StateCase{"FarOutOfReach", 48.7, 0, 0, false},
-                                         StateCase{"FallingFromAJump", 1, 5, -7, true},
-                                         StateCase{"FasterThanAFall", 1, 15, -15, false}),
-                         test::CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    States, ReportByStateTest,
+    testing::Values(StateCase{"Walking", 0, 8.5, 0, true}, StateCase{"Boosting", 0, 15, 0, true},
+                    StateCase{"FasterThanABoost", 0, 16, 0, false},
+                    StateCase{"TheOldBoundAlongTheGround", 0, 21, 0, false},
+                    StateCase{"JumpingOff", 0, 8, 7.5, true},
+                    StateCase{"HarderThanAJump", 0, 0, 8, false},
+                    StateCase{"AtAJumpsTop", 2.5, 8, 0, true},
+                    StateCase{"Hovering", 10, 0, 0, false, ReportRefusal::kHeight},
+                    StateCase{"FarOutOfReach", 48.7, 0, 0, false, ReportRefusal::kHeight},
+                    StateCase{"FallingFromAJump", 1, 5, -7, true},
+                    StateCase{"FasterThanAFall", 1, 15, -15, false}),
+    test::CaseName());
 
 TEST_F(MotionByStateTest, ADropFromTheServersHeightIsAFall) {
     auto fresh = std::make_unique<GameWorld>(EarthWithGravity(), 5);
