@@ -1,6 +1,7 @@
 #include "bot/bot_options.h"
 
 #include <cmath>
+#include <optional>
 #include <stdexcept>
 
 #include "server/command_line.h"
@@ -10,17 +11,11 @@ namespace velorin::bot {
 namespace {
 
 double ParseNumber(const std::string& option, const std::string& text) {
-    std::size_t used = 0;
-    double value = 0.0;
-    try {
-        value = std::stod(text, &used);
-    } catch (const std::logic_error&) {
-        used = 0;
-    }
-    if (used == 0 || used != text.size() || !std::isfinite(value)) {
+    const std::optional<double> value = server::ParseNumber(text);
+    if (!value) {
         throw std::invalid_argument(option + " needs a number, not \"" + text + "\"");
     }
-    return value;
+    return *value;
 }
 
 }  // namespace

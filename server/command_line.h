@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cmath>
 #include <cstddef>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -39,5 +41,20 @@ class CommandLine {
     std::size_t next_ = 0;
     std::string option_;
 };
+
+// The finite number that is the whole of text, or nothing ("5s", "", "nan").
+inline std::optional<double> ParseNumber(const std::string& text) {
+    std::size_t used = 0;
+    double value = 0.0;
+    try {
+        value = std::stod(text, &used);
+    } catch (const std::logic_error&) {
+        return std::nullopt;
+    }
+    if (used != text.size() || !std::isfinite(value)) {
+        return std::nullopt;
+    }
+    return value;
+}
 
 }  // namespace velorin::server

@@ -77,7 +77,7 @@ class PlayService::Feed final : public StreamFeed {
         }
         if (up.has_report() && !up.report().name().empty()) {
             // A report the world does not take (not the stream's, a character
-            // that is gone) changes nothing, as the spec's ReportInGame.
+            // that is gone) changes nothing, as on VelorinService's ReportInGame.
             service_.world_.With(
                 [&](GameWorld& w) { return w.Report(up.report(), owner_, service_.clock_()); });
         }

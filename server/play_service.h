@@ -19,13 +19,13 @@ namespace velorin::server {
 // raw method.
 using PlayServiceBase = proto::VelorinPlay::WithRawMethod_Play<proto::VelorinPlay::Service>;
 
-// The play stream (VelorinPlay.Play) beside the spec's service: one two-way
+// The play stream (VelorinPlay.Play) beside proto.VelorinService: one two-way
 // stream per player. Its client's requests for characters and its reports come
 // up on it; each tick its player's view of the world goes down as the change
 // since the stream's last frame (play::FrameEncoder). A character made on a
 // stream belongs to the stream: only it may report it, the stream's view
 // centres on it, and it counts against the shares of the stream's connection
-// and address. Every bound of the spec's methods holds on it: the streams of
+// and address. Every bound of VelorinService's methods holds on it: the streams of
 // a connection and of an address (the hub's), the checks of every report (the
 // world's), a bound on the messages a stream may send a second, and a slow
 // reader that only ever gets the newest frame.

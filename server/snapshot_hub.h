@@ -16,7 +16,7 @@
 
 namespace velorin::server {
 
-// Hands the newest tick to every open stream, the spec's update streams and
+// Hands the newest tick to every open stream, VelorinService's update streams and
 // the play streams alike, each of which sends its own player's share of it. A
 // stream that is still sending an older one skips to the newest when it is
 // done, so a slow client never makes snapshots pile up.

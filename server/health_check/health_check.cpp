@@ -1,9 +1,11 @@
 #include "server/health_check/health_check.h"
 
 #include <array>
+#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 #include <grpcpp/create_channel.h>
@@ -87,16 +89,11 @@ HealthCheckOptions ParseHealthCheckOptions(const std::vector<std::string>& argum
             options.roots_file = line.Value();
         } else if (option == "--timeout-ms") {
             const std::string& value = line.Value();
-            std::size_t used = 0;
-            long milliseconds = 0;
-            try {
-                milliseconds = std::stol(value, &used);
-            } catch (const std::logic_error&) {
-                used = 0;
-            }
-            if (used != value.size() || milliseconds < 1 || milliseconds > 60000) {
+            const std::optional<double> number = ParseNumber(value);
+            if (!number || *number != std::floor(*number) || *number < 1 || *number > 60000) {
                 throw std::invalid_argument("--timeout-ms needs 1 to 60000, not " + value);
             }
+            const auto milliseconds = static_cast<long>(*number);
             options.timeout = std::chrono::milliseconds(milliseconds);
         } else if (option == "--help" || option == "-h") {
             options.help = true;

@@ -101,7 +101,7 @@ class Codec {
     proto::UpdateResponse world_;
 };
 
-// The world the snapshot of the spec's Update would carry for scene: food
+// The world the snapshot of VelorinService's Update would carry for scene: food
 // before the ground, others' characters without what only their own client
 // reads, far leaders by name, colour and mass.
 void ExpectWorld(const Scene& scene, const proto::UpdateResponse& world) {
