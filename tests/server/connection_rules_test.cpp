@@ -121,6 +121,15 @@ class ConnectionRulesTest : public testing::Test {
             &response);
     }
 
+    // The lines about cutting off peers whose names start with prefix, once
+    // there is one: each is written just after its connection was shut, so a
+    // client may see the hang-up first.
+    std::vector<std::string> CutOffLines(const std::string& prefix) const {
+        const std::string start = "cut off " + prefix;
+        WaitUntil([&] { return !log_.StartingWith(start).empty(); }, std::chrono::seconds(5));
+        return log_.StartingWith(start);
+    }
+
     test::CapturedLog log_;
     std::unique_ptr<GameServer> server_;
 };
@@ -158,7 +167,7 @@ TEST_P(AddressKindTest, ReportsGoByTheConnectionAndAFloodIsCutOff) {
             return flood.Closed();
         },
         std::chrono::seconds(20)));
-    const auto cut = log_.StartingWith(std::string("cut off ") + kind.peer_prefix);
+    const auto cut = CutOffLines(kind.peer_prefix);
     ASSERT_EQ(cut.size(), 1u);
     EXPECT_NE(cut[0].find("more calls in flight than a player makes"), std::string::npos);
 }
@@ -315,8 +324,8 @@ TEST_F(ConnectionRulesTest, ConnectionsThatPlayNothingAreClosed) {
         },
         std::chrono::seconds(15)));
     EXPECT_TRUE(Ping(*playing).ok());
-    EXPECT_EQ(log_.StartingWith("cut off ipv4:127.0.0.1:").size(), 1u);
-    EXPECT_EQ(log_.StartingWith("cut off ipv4:127.0.0.2:").size(), 1u);
+    EXPECT_EQ(CutOffLines("ipv4:127.0.0.1:").size(), 1u);
+    EXPECT_EQ(CutOffLines("ipv4:127.0.0.2:").size(), 1u);
     EXPECT_EQ(log_.StartingWith("cut off ipv4:127.0.0.3:"), std::vector<std::string>());
     const ConnectionCounts& counts = *server_->Counts().connections;
     EXPECT_EQ(counts.CutOffs(CutOffCause::kNoPlay), 1u);
@@ -338,7 +347,7 @@ TEST_F(ConnectionRulesTest, AConnectionThatResetsItsCallsIsCutOff) {
             return flood.Closed();
         },
         std::chrono::seconds(20)));
-    const auto cut = log_.StartingWith("cut off ipv4:127.0.0.1:");
+    const auto cut = CutOffLines("ipv4:127.0.0.1:");
     ASSERT_EQ(cut.size(), 1u);
     // The resets are counted both as calls started and as calls cancelled
     // before their answers; either bound may be the first to be passed.
