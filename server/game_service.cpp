@@ -1,5 +1,7 @@
 #include "server/game_service.h"
 
+#include <optional>
+
 namespace velorin::server {
 
 namespace {
@@ -87,8 +89,10 @@ grpc::Status GameService::Report(const Caller& caller, const proto::ReportInGame
         return kConnectionClosing;
     }
     // The clock is read under the lock so that the world sees time in order.
-    return world_.With(
-        [&](GameWorld& w) { return w.Report(request, caller.connection, clock_()); });
+    return world_.With([&](GameWorld& w) {
+        return w.Report(request, caller.connection, clock_(),
+                        ReportTiming{std::nullopt, caller.round_trip});
+    });
 }
 
 grpc::Status GameService::Create(const Caller& caller, const proto::CreateCharacterRequest& request,

@@ -1,5 +1,6 @@
 #include "server/play_service.h"
 
+#include <algorithm>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -10,6 +11,7 @@
 #include <grpcpp/support/proto_buffer_reader.h>
 
 #include "play_stream/frame_encoder.h"
+#include "server/sent_frames.h"
 #include "server/transport/rate_budget.h"
 
 namespace velorin::server {
@@ -40,6 +42,10 @@ class PlayService::Feed final : public StreamFeed {
         int rank = 0;
         latest->SelectPlay(owner_, seen_, rank);
         encoder_.Encode(latest->Time(), rank, seen_, created ? &*created : nullptr, frame_);
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            sent_.Sent(frame_.frame(), sequence_, SentFrames::Clock::now());
+        }
         const std::size_t size = frame_.ByteSizeLong();
         grpc::Slice slice(grpc_slice_malloc(size), grpc::Slice::STEAL_REF);
         frame_.SerializeWithCachedSizesToArray(const_cast<std::uint8_t*>(slice.begin()));
@@ -58,8 +64,9 @@ class PlayService::Feed final : public StreamFeed {
         if (!up.ParseFromZeroCopyStream(&reader)) {
             return grpc::Status(grpc::StatusCode::INVALID_ARGUMENT, "not a PlayUp");
         }
+        Caller now = caller_;
         if (up.has_create() || up.has_report()) {
-            service_.callers_.Identify(caller_.peer, true);
+            now = service_.callers_.Identify(caller_.peer, true);
         }
         if (up.has_create()) {
             const grpc::Status status = service_.world_.With([&](GameWorld& w) {
@@ -76,10 +83,17 @@ class PlayService::Feed final : public StreamFeed {
             created_ = std::move(answer);
         }
         if (up.has_report() && !up.report().name().empty()) {
+            ReportTiming timing;
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                timing.applied_tick = sent_.Claimed(up.applied_frame(), SentFrames::Clock::now());
+                timing.round_trip = std::max(now.round_trip, sent_.RoundTrip());
+            }
             // A report the world does not take (not the stream's, a character
             // that is gone) changes nothing, as on VelorinService's ReportInGame.
-            service_.world_.With(
-                [&](GameWorld& w) { return w.Report(up.report(), owner_, service_.clock_()); });
+            service_.world_.With([&](GameWorld& w) {
+                return w.Report(up.report(), owner_, service_.clock_(), timing);
+            });
         }
         return std::nullopt;
     }
@@ -91,6 +105,7 @@ class PlayService::Feed final : public StreamFeed {
     std::mutex mutex_;
     // The answer to a create, until a frame carries it.
     std::optional<proto::Created> created_;
+    SentFrames sent_;
     // Only Newer touches these.
     std::uint64_t sequence_ = 0;
     play::FrameEncoder encoder_;

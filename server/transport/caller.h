@@ -19,6 +19,9 @@ struct Caller {
     std::string peer;
     // What the shares of one address are counted against (PeerName::address).
     std::string address;
+    // The connection's round trip in seconds, as the kernel last measured it
+    // (0 before it did).
+    double round_trip = 0.0;
 
     bool Known() const { return id != 0; }
 };

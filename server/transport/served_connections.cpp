@@ -152,7 +152,7 @@ void ServedConnections::Close(ByFd::iterator it) {
 
 Caller ServedConnections::CallerOf(const Connection& connection) const {
     return {connection.id, fmt::format("{} #{}", connection.name.peer, connection.id),
-            connection.name.peer, connection.name.address};
+            connection.name.peer, connection.name.address, connection.round_trip};
 }
 
 Caller ServedConnections::Identify(const std::string& peer, bool playing) {
@@ -197,6 +197,7 @@ std::optional<ServedConnections::Breach> ServedConnections::Breaks(
     tcp_info info{};
     socklen_t length = sizeof(info);
     if (getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &length) == 0) {
+        connection.round_trip = info.tcpi_rtt / 1e6;
         const bool waiting = info.tcpi_notsent_bytes > 0 || info.tcpi_unacked > 0;
         if (!waiting || info.tcpi_snd_wnd > 0 || info.tcpi_bytes_acked != connection.acked) {
             connection.acked = info.tcpi_bytes_acked;

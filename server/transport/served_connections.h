@@ -129,6 +129,8 @@ class ServedConnections final : public CallerDirectory {
         // Known to have finished its greeting: it made a call, or gRPC counts
         // its streams.
         bool greeted = false;
+        // The kernel's smoothed round trip at the last check, in seconds.
+        double round_trip = 0.0;
     };
     // A rule a connection breaks.
     struct Breach {

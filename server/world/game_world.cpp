@@ -209,7 +209,7 @@ grpc::Status GameWorld::CreateCharacter(const proto::CreateCharacterRequest& req
 }
 
 grpc::Status GameWorld::Report(const proto::ReportInGameRequest& report, const std::string& owner,
-                               double now) {
+                               double now, const ReportTiming& timing) {
     if (report.name().empty()) {
         return grpc::Status::OK;  // the client reports before it has a character
     }
@@ -228,6 +228,20 @@ grpc::Status GameWorld::Report(const proto::ReportInGameRequest& report, const s
     if (player.life != Life::kAlive) {
         return grpc::Status::OK;
     }
+    if (player.correction &&
+        MadeBeforeCorrection(*player.correction, timing, now, player.latest_claim)) {
+        // Still the motion the client had before it saw the correction: taking
+        // it would undo the correction, refusing it would start another.
+        counts_.in_flight_reports.Add();
+        if (IsBoosting(report, true)) {
+            StartBoost(player);
+        }
+        Eat(player, report.potential_hit(), now);
+        return grpc::Status::OK;
+    }
+    if (timing.applied_tick) {
+        player.latest_claim = std::max(player.latest_claim, *timing.applied_tick);
+    }
     proto::Physic& physic = *player.character.mutable_physic();
     const ReportedBody body{report.physic(), physic.radius()};
     const auto refusal = CheckReportedMotion(body, player.anchor, ground_, player.motion, now,
@@ -241,7 +255,9 @@ grpc::Status GameWorld::Report(const proto::ReportInGameRequest& report, const s
         // to what the next one may move.
         player.motion.allowance.Spend(Length(physic.position() - player.anchor));
         player.anchor = physic.position();
+        player.correction = Correction{now, last_tick_ + 1};
     } else {
+        player.correction.reset();
         counts_.accepted_reports.Add();
         *physic.mutable_position() = report.physic().position();
         *physic.mutable_position_dt() = report.physic().position_dt();
@@ -432,7 +448,8 @@ void GameWorld::StopTakingCharacters() {
     taking_characters_ = false;
 }
 
-void GameWorld::FillTick(TickSnapshot& tick) const {
+void GameWorld::FillTick(TickSnapshot& tick) {
+    last_tick_ = tick.Sequence();
     for (const Food& food : food_) {
         if (food.present) {
             tick.AddFood(food.element, food.identity);

@@ -12,6 +12,7 @@
 #include <spdlog/common.h>
 
 #include "proto/velorin_service.pb.h"
+#include "server/world/in_flight.h"
 #include "server/world/report_check.h"
 #include "server/world/world_counts.h"
 #include "server/world/world_file.pb.h"
@@ -65,7 +66,9 @@ struct WorldStatistics {
 //   (CheckReportedMotion: bounds by state, and a distance allowed that grows
 //   with time, not with the number of reports); otherwise the server keeps its
 //   copy, spends its own glide since the last anchor from the allowance, and
-//   sends the copy with STATUS_LOADING again. Mass and radius never come from a report, and only
+//   sends the copy with STATUS_LOADING again. Until its client can have applied
+//   that copy, its reports are neither taken nor refused (MadeBeforeCorrection).
+//   Mass and radius never come from a report, and only
 //   the player who made a character may report it. No step of the server's own physics leaves a
 //   body that is not finite.
 // - A reported hit is eaten only when the spheres touch on the server (within
@@ -106,16 +109,19 @@ class GameWorld {
                                  const std::string& owner, double now,
                                  const std::string& address = {});
     // OK when the report was taken or ignored (no name yet, a dead character, an
-    // implausible motion the server overrides); NOT_FOUND for an unknown character;
+    // implausible motion the server overrides, a motion made before its client
+    // saw the server's last correction); NOT_FOUND for an unknown character;
     // PERMISSION_DENIED for another player's character, which is left alone.
+    // timing tells when the client made it (MadeBeforeCorrection).
     grpc::Status Report(const proto::ReportInGameRequest& report, const std::string& owner,
-                        double now);
+                        double now, const ReportTiming& timing = {});
     // Advances the world to now.
     void Step(double now);
     // From now on CreateCharacter answers UNAVAILABLE: the server is stopping.
     void StopTakingCharacters();
-    // The world for the update streams, each character with its owner.
-    void FillTick(TickSnapshot& tick) const;
+    // The world for the update streams, each character with its owner. The
+    // tick's sequence numbers the snapshots that carry corrections.
+    void FillTick(TickSnapshot& tick);
 
     std::optional<proto::Character> FindCharacter(const std::string& name) const;
     // A present element (food or ground) of that name.
@@ -147,6 +153,10 @@ class GameWorld {
         MotionHistory motion;
         // Sent as STATUS_LOADING until a report is accepted.
         bool loading = true;
+        // The last refusal's, until a report is accepted; and the latest tick
+        // the client said it had applied.
+        std::optional<Correction> correction;
+        std::uint64_t latest_claim = 0;
         // This character's, never another's (TickSnapshot's identities).
         std::uint64_t identity = 0;
         double growth_to_come = 0.0;
@@ -192,6 +202,8 @@ class GameWorld {
     std::map<std::string, std::size_t, std::less<>> food_index_;
     std::map<std::string, Player, std::less<>> players_;
     double time_ = 0.0;
+    // The sequence of the last tick filled.
+    std::uint64_t last_tick_ = 0;
     WorldCounts counts_;
     bool taking_characters_ = true;
     std::vector<WorldLogLine> log_;

@@ -25,6 +25,9 @@ struct WorldCounts {
     // motion was taken, and the refused ones by why (ReportRefusal).
     RelaxedCounter reports;
     RelaxedCounter accepted_reports;
+    // Reports made before their client saw the server's correction, which are
+    // neither taken nor refused.
+    RelaxedCounter in_flight_reports;
     std::array<RelaxedCounter, kReportRefusals> refused_reports;
     // Living characters, by the protocol they were made on.
     std::array<RelaxedGauge, kProtocols> alive;

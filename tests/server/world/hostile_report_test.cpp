@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 
 #include "rules/vector_math.h"
 #include "server/world/game_world.h"
+#include "server/world/tick_snapshot.h"
 #include "tests/server/server_test_util.h"
 #include "tests/support/case_name.h"
 
@@ -116,8 +118,10 @@ TEST_F(HostileReportTest, ClaimedMassAndRadiusAreIgnored) {
 TEST_F(HostileReportTest, AfterARefusalReachIsMeasuredFromTheServersCopy) {
     ASSERT_TRUE(world_->Report(MakeReport("zoe", start_ + across_ * 150), "a", 1).ok());
     EXPECT_EQ(world_->GetStatistics().refused_reports, 1u);
-    // The refused move spent nothing: 32 from the server's copy is still allowed.
-    ASSERT_TRUE(world_->Report(MakeReport("zoe", start_ + across_ * 31.5), "a", 1).ok());
+    // The refused move spent nothing: 32 from the server's copy is still
+    // allowed (the most it builds up to) once the reports in flight are past.
+    const double later = 1 + InFlightWindow(0.0) + 0.01;
+    ASSERT_TRUE(world_->Report(MakeReport("zoe", start_ + across_ * 31.5), "a", later).ok());
     EXPECT_EQ(world_->GetStatistics().refused_reports, 1u);
     world_->Step(1);
     EXPECT_NE(Zoe().status_enum(), proto::STATUS_LOADING);
@@ -128,12 +132,81 @@ TEST_F(HostileReportTest, AllowanceIsSpentAndComesBackWithTime) {
     // 0.5 left: one more unit at once is too far.
     ASSERT_TRUE(world_->Report(MakeReport("zoe", start_ + across_ * 32.5), "a", 1).ok());
     EXPECT_EQ(world_->GetStatistics().refused_reports, 1u);
-    // A tenth of a second later, 0.5 + (30 + 2) * 0.1 = 3.7 from where it was taken.
-    ASSERT_TRUE(world_->Report(MakeReport("zoe", start_ + across_ * 35.1), "a", 1.1).ok());
+    // Two tenths of a second later, past the reports in flight, 0.5 + (30 + 2)
+    // * 0.2 = 6.9 from where it was taken.
+    ASSERT_TRUE(world_->Report(MakeReport("zoe", start_ + across_ * 38.3), "a", 1.2).ok());
     EXPECT_EQ(world_->GetStatistics().refused_reports, 1u);
-    ASSERT_TRUE(world_->Report(MakeReport("zoe", start_ + across_ * 35.2), "a", 1.1).ok());
+    ASSERT_TRUE(world_->Report(MakeReport("zoe", start_ + across_ * 38.5), "a", 1.2).ok());
     EXPECT_EQ(world_->GetStatistics().refused_reports, 2u);
 }
+
+// Reports in flight after a refusal: what the client sent before the
+// correction reached it is neither taken nor refused, and then its report from
+// the server's copy is taken. Zoe is refused at time 1 (on the play stream,
+// while her client has applied tick 10); tick 11 carries the correction. The
+// next report is far away, as a client still on its old course would have it.
+struct InFlightCase {
+    const char* name;
+    friend void PrintTo(const InFlightCase& c, std::ostream* os) { *os << c.name; }
+    // The tick the next report says its client had applied (play stream), or
+    // none (VelorinService, with a round trip of 0.3 s).
+    std::optional<std::uint64_t> applied_tick;
+    double at;
+    bool in_flight;
+};
+
+class InFlightReportTest : public HostileReportTest,
+                           public testing::WithParamInterface<InFlightCase> {
+  protected:
+    void FillTick(std::uint64_t sequence) {
+        TickSnapshot tick(sequence, world_->GetTime(), world_->GetRules().max_speed());
+        world_->FillTick(tick);
+    }
+    grpc::Status Report(const proto::Vector3& position, std::optional<std::uint64_t> applied_tick,
+                        double now) {
+        return world_->Report(MakeReport("zoe", position), "a", now,
+                              ReportTiming{applied_tick, kRoundTrip});
+    }
+    static constexpr double kRoundTrip = 0.3;
+};
+
+TEST_P(InFlightReportTest, IsNeitherTakenNorRefused) {
+    const InFlightCase& c = GetParam();
+    const bool play = c.applied_tick.has_value();
+    FillTick(10);
+    ASSERT_TRUE(
+        Report(start_ + across_ * 150, play ? std::optional<std::uint64_t>(10) : std::nullopt, 1)
+            .ok());
+    ASSERT_EQ(world_->GetStatistics().refused_reports, 1u);
+    FillTick(11);
+    ASSERT_TRUE(Report(start_ + across_ * 160, c.applied_tick, c.at).ok());
+    EXPECT_EQ(world_->GetStatistics().refused_reports, c.in_flight ? 1u : 2u);
+    EXPECT_EQ(world_->Counts().in_flight_reports.Get(), c.in_flight ? 1u : 0u);
+    EXPECT_NEAR(Length(Zoe().physic().position() - start_), 0.0, 1e-9);
+    EXPECT_EQ(Zoe().status_enum(), proto::STATUS_LOADING);
+    if (c.in_flight) {
+        // The client took the server's copy and goes on from there.
+        const double later = play ? c.at : 1 + InFlightWindow(kRoundTrip) + 0.01;
+        const proto::Vector3 onward = start_ + across_ * 1;
+        ASSERT_TRUE(
+            Report(onward, play ? std::optional<std::uint64_t>(11) : std::nullopt, later).ok());
+        EXPECT_EQ(world_->GetStatistics().refused_reports, 1u);
+        world_->Step(later);
+        EXPECT_NE(Zoe().status_enum(), proto::STATUS_LOADING);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reports, InFlightReportTest,
+    testing::Values(InFlightCase{"ServiceWithinARoundTrip", std::nullopt, 1.3, true},
+                    InFlightCase{"ServicePastARoundTrip", std::nullopt, 1.5, false},
+                    InFlightCase{"PlayMadeBeforeTheCorrection", 10, 1.3, true},
+                    InFlightCase{"PlayMadeAfterTheCorrection", 11, 1.05, false},
+                    // Cheats that would hide behind reports in flight: an old
+                    // tick long after, and a tick older than one already claimed.
+                    InFlightCase{"PlayOldTickLongAfter", 10, 3.0, false},
+                    InFlightCase{"PlayTickGoingBack", 9, 1.05, false}),
+    test::CaseName());
 
 // A client reporting steps of step units along the ground, at intervals that
 // repeat, for seconds. Its character may not get further than the allowance's
