@@ -1,5 +1,6 @@
 #include "client/network/velorin_client.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -510,9 +511,22 @@ void VelorinClient::IngestSnapshot(proto::UpdateResponse& response) {
     server_time_ = response.time();
 }
 
+VelorinClient::Corrections VelorinClient::GetCorrections() const {
+    std::lock_guard<std::mutex> lock(client_mutex_);
+    return corrections_;
+}
+
 void VelorinClient::MergeOwnCharacter(proto::Character& incoming) {
     const std::string name = incoming.name();
-    if (incoming.status_enum() == proto::STATUS_LOADING || name != character_name_) {
+    if (name != character_name_) {
+        return;
+    }
+    if (incoming.status_enum() == proto::STATUS_LOADING) {
+        // The server's copy is taken; where it is drawn glides there.
+        const double distance = world_.CorrectOwn(incoming.physic().position());
+        ++corrections_.count;
+        corrections_.total_distance += distance;
+        corrections_.largest_distance = std::max(corrections_.largest_distance, distance);
         return;
     }
     proto::Character local = world_.GetCharacter(name);

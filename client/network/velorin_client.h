@@ -108,6 +108,15 @@ class VelorinClient {
     // The next snapshot's copy of that character is taken whole.
     void ForgetCharacter(const std::string& name);
 
+    // The server's corrections the own character took: how many, and how far
+    // each put it from where the client had predicted it.
+    struct Corrections {
+        std::uint64_t count = 0;
+        double total_distance = 0.0;
+        double largest_distance = 0.0;
+    };
+    Corrections GetCorrections() const;
+
     // Takes one snapshot into the world the way the update task does, without
     // the report that follows it. Its elements and characters move into the
     // world: response is left holding the world's previous ones, whose memory
@@ -142,6 +151,7 @@ class VelorinClient {
     proto::ClientParameter parameter_;
     proto::ReportInGameRequest report_request_;
     std::map<std::string, proto::Character> seen_characters_;
+    Corrections corrections_;
     std::string server_address_;
     std::string character_name_;
     std::atomic<double> server_time_{0.0};

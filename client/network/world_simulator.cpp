@@ -89,6 +89,7 @@ void WorldSimulator::RemoveCharacter(const std::string& name) {
     if (it != characters_.end()) {
         characters_.erase(it);
     }
+    smoothing_.Forget(name);
 }
 
 proto::Physic WorldSimulator::GetGroundPhysic() const {
@@ -131,6 +132,29 @@ void WorldSimulator::Update(std::vector<proto::Element> elements,
 void WorldSimulator::SwapSnapshot(Elements& elements, Characters& characters, double time) {
     const double now = SystemClockSeconds();
     std::lock_guard<std::mutex> lock(mutex_);
+    // Where the others were drawn until now, to glide from there.
+    std::map<std::string_view, const proto::Character*> drawn;
+    for (const proto::Character& old : characters_) {
+        drawn.emplace(old.name(), &old);
+    }
+    for (const proto::Character& placed : characters) {
+        if (placed.name() == own_name_) {
+            continue;
+        }
+        const auto old = drawn.find(placed.name());
+        if (old == drawn.end()) {
+            smoothing_.Forget(placed.name());
+            continue;
+        }
+        const proto::Physic& was = old->second->physic();
+        smoothing_.Moved(placed.name(),
+                         was.position() + was.position_dt() * (now - update_time_) +
+                             smoothing_.OffsetAt(placed.name(), now),
+                         placed.physic().position(), now);
+    }
+    smoothing_.Retain([&](const std::string& name) {
+        return name == own_name_ || FindByName(characters, name) != characters.end();
+    });
     elements_.Swap(&elements);
     characters_.Swap(&characters);
     time_ = time;
@@ -142,6 +166,7 @@ void WorldSimulator::Clear() {
     std::lock_guard<std::mutex> lock(mutex_);
     elements_.Clear();
     characters_.Clear();
+    smoothing_.Clear();
     player_rank_ = 0;
 }
 
@@ -287,13 +312,36 @@ Spheres WorldSimulator::BuildSpheres(const proto::Vector3& view, double dt) cons
             Dot(Normalize(physic.position()), view) <= kVisibleCosine) {
             continue;
         }
-        const proto::Vector3 position = character.name() == own_name_
-                                            ? physic.position()
-                                            : physic.position() + physic.position_dt() * dt;
-        spheres.positions.push_back(ToVec4(position, physic.radius()));
+        spheres.positions.push_back(ToVec4(DrawnAt(character, dt), physic.radius()));
         spheres.colors.push_back(ToVec4(character.color(), 2.0));
     }
     return spheres;
+}
+
+proto::Vector3 WorldSimulator::DrawnAt(const proto::Character& character, double dt) const {
+    const proto::Physic& physic = character.physic();
+    const proto::Vector3 placed = character.name() == own_name_
+                                      ? physic.position()
+                                      : physic.position() + physic.position_dt() * dt;
+    return placed + smoothing_.OffsetAt(character.name(), update_time_ + dt);
+}
+
+proto::Vector3 WorldSimulator::DrawnPosition(const std::string& name, double dt) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto it = FindByName(characters_, name);
+    return it == characters_.end() ? proto::Vector3{} : DrawnAt(*it, dt);
+}
+
+double WorldSimulator::CorrectOwn(const proto::Vector3& position) {
+    const double now = SystemClockSeconds();
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto it = FindByName(characters_, own_name_);
+    if (it == characters_.end()) {
+        return 0.0;
+    }
+    const proto::Vector3& predicted = it->physic().position();
+    smoothing_.Moved(own_name_, predicted + smoothing_.OffsetAt(own_name_, now), position, now);
+    return Length(predicted - position);
 }
 
 }  // namespace velorin

@@ -7,6 +7,7 @@
 
 #include <google/protobuf/repeated_ptr_field.h>
 
+#include "client/network/draw_smoothing.h"
 #include "client/play/spheres.h"
 #include "proto/world_parameter.pb.h"
 
@@ -77,12 +78,25 @@ class WorldSimulator {
     int CheckMassChange(const std::string& name);
     // The visible spheres, elements first; view is the unit direction from the
     // world centre to the own character, dt the seconds since the last snapshot.
+    // Characters are drawn where DrawnPosition has them.
     Spheres BuildSpheres(const proto::Vector3& view, double dt) const;
+    // Where the character called name is drawn dt seconds after the last
+    // snapshot: another player moved on by its velocity, the own character
+    // where the client predicts it; each with what is left of its last change
+    // of place to glide through (DrawSmoothing). The origin when there is none.
+    proto::Vector3 DrawnPosition(const std::string& name, double dt) const;
+    // The own character takes the server's copy at position: its drawn place
+    // glides there when the correction is small. Returns how far the predicted
+    // position was from it (0 when there was no own character).
+    double CorrectOwn(const proto::Vector3& position);
 
     // Mass changes smaller than this are not reported as a loss.
     static constexpr double kMassLossThreshold = 0.1;
 
   private:
+    // DrawnPosition's, with the world lock held.
+    proto::Vector3 DrawnAt(const proto::Character& character, double dt) const;
+
     std::string own_name_;
     bool has_data_ = false;
     mutable std::mutex mutex_;
@@ -90,6 +104,7 @@ class WorldSimulator {
     Elements elements_;
     Characters characters_;
     proto::Character reference_character_;
+    DrawSmoothing smoothing_;
     double time_ = 0.0;
     std::int64_t last_tick_ = 0;
     proto::PlayerParameter player_parameter_;

@@ -124,8 +124,11 @@ void StatePlay::Update(StateMachine& machine) {
         program.UnUse();
         return;
     }
+    // The camera follows the sphere as it is drawn, gliding through corrections.
+    proto::Character drawn_own = own;
+    *drawn_own.mutable_physic()->mutable_position() = world_->DrawnPosition(name, dt);
     const CameraView camera = UpdateCamera(
-        own, input_->GetMouse(), input_->GetWheel(),
+        drawn_own, input_->GetMouse(), input_->GetWheel(),
         {yaw_degrees_, pitch_degrees_, distance_, forward_, move_direction_, last_wheel_});
     SetCameraUniforms(program, camera);
     program.UnUse();

@@ -379,6 +379,11 @@ TEST_F(VelorinClientTest, LoadingCharacterIsTakenWholeAndReportedAsJumping) {
     EXPECT_EQ(Bytes(client->GetWorld().GetCharacter("me")), Bytes(loading));
     EXPECT_EQ(report.status_enum(), proto::STATUS_JUMPING);
     EXPECT_EQ(report.physic().position().y(), 11);
+    // A correction of about 32 is too large to glide through: drawn at once.
+    const VelorinClient::Corrections corrections = client->GetCorrections();
+    EXPECT_EQ(corrections.count, 1u);
+    EXPECT_NEAR(corrections.largest_distance, std::hypot(30.0, 11.0), 1e-9);
+    EXPECT_EQ(Length(client->GetWorld().DrawnPosition("me", 0) - loading.physic().position()), 0.0);
 }
 
 TEST_F(VelorinClientTest, ForgottenCharacterIsTakenWholeFromTheNextSnapshot) {

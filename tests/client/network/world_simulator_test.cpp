@@ -348,6 +348,37 @@ TEST(WorldSimulatorTest, BuildSpheresCullsBobsAndExtrapolates) {
     ExpectVec4(spheres.colors[4], 0, 1, 0, 2);
 }
 
+// A snapshot that puts another player a little off from where it was drawn,
+// and a small correction of the own character, glide over a few frames; a
+// jump too large to hide is drawn at once.
+TEST(WorldSimulatorTest, SmallChangesOfPlaceAreDrawnAsAGlide) {
+    WorldSimulator world;
+    world.SetOwnName("me");
+    const auto me = MakeCharacter("me", 2, 1, MakeVector3(0, 0, 20));
+    world.Update({},
+                 {me, MakeCharacter("amy", 2, 1, MakeVector3(2, 0, 20), MakeVector3(1, 0, 0)),
+                  MakeCharacter("bob", 2, 1, MakeVector3(0, 2, 20))},
+                 1);
+    const proto::Vector3 amy_drawn = world.DrawnPosition("amy", 0);
+    // Amy comes a unit off her course, Bob ten units away.
+    world.Update({},
+                 {me, MakeCharacter("amy", 2, 1, MakeVector3(2, 1, 20), MakeVector3(1, 0, 0)),
+                  MakeCharacter("bob", 2, 1, MakeVector3(0, 12, 20))},
+                 1.1);
+    EXPECT_LT(Length(world.DrawnPosition("amy", 0) - amy_drawn), 0.01);
+    EXPECT_LT(Length(world.DrawnPosition("amy", 0.5) - MakeVector3(2.5, 1, 20)), 0.01);
+    EXPECT_EQ(Length(world.DrawnPosition("bob", 0) - MakeVector3(0, 12, 20)), 0.0);
+
+    // The server's copy puts the own character 2 back.
+    EXPECT_NEAR(world.CorrectOwn(MakeVector3(0, 0, 18)), 2.0, 1e-12);
+    world.Update({}, {MakeCharacter("me", 2, 1, MakeVector3(0, 0, 18))}, 1.2);
+    EXPECT_LT(Length(world.DrawnPosition("me", 0) - MakeVector3(0, 0, 20)), 0.01);
+    EXPECT_LT(Length(world.DrawnPosition("me", 0.5) - MakeVector3(0, 0, 18)), 0.02);
+    // The spheres are drawn where DrawnPosition has them.
+    ExpectVec4(world.BuildSpheres(MakeVector3(0, 0, 1), 0.5).positions[0], 0, 0,
+               static_cast<float>(world.DrawnPosition("me", 0.5).z()), 1);
+}
+
 TEST(WorldSimulatorTest, BuildSpheresBobsWithTheWorldTimeOnly) {
     WorldSimulator world;
     world.Update({MakeElement("gem", 1, MakeVector3(0, 0, 20))}, {}, 0);
