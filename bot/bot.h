@@ -45,6 +45,9 @@ class Bot {
     }
 
     const std::string& Name() const { return name_; }
+    // The client it plays with now, for an observer to look into (null while
+    // it has none); a lost connection brings another.
+    VelorinClient* Client() { return client_.get(); }
     const BotStatistics& Statistics() const { return statistics_; }
     // True while its character is in the world.
     bool IsPlaying() const;

@@ -11,6 +11,7 @@
 #include <grpcpp/security/credentials.h>
 #include <grpcpp/support/channel_arguments.h>
 
+#include "client/network/report_pump.h"
 #include "engine/file.h"
 #include "engine/logger.h"
 #include "play_stream/frame_decoder.h"
@@ -291,6 +292,12 @@ grpc::Status VelorinClient::CreateOnPlayStream(const proto::CreateCharacterReque
 
 proto::ReportInGameRequest VelorinClient::TakeReport() {
     const proto::Character own = world_.GetCharacter(character_name_);
+    if (!character_name_.empty() && own.name() != character_name_) {
+        // No copy of it yet (its first snapshot is on the way): a report would
+        // put it at the world's centre, which the server refuses and corrects.
+        // A pending hit waits for a report that has the character.
+        return {};
+    }
     report_request_.set_name(character_name_);
     *report_request_.mutable_physic() = own.physic();
     report_request_.set_status_enum(
@@ -460,6 +467,19 @@ void VelorinClient::VelorinServiceLoop() {
     request.set_name(server_address_);
     const auto reader = stub_->Update(call.Context(), request);
     proto::UpdateResponse response;
+    // Each snapshot wants a report, one at a time, on a thread of its own.
+    ReportPump reports([this] {
+        ReportInGame();
+        bool closing = false;
+        {
+            std::lock_guard<std::mutex> lock(call_mutex_);
+            closing = closing_;
+        }
+        if (closing) {
+            // Destruction cut the report short.
+            logger_->GetLogger()->warn("Force exiting...");
+        }
+    });
     while (true) {
         if (!reader->Read(&response)) {
             end_ = true;
@@ -478,7 +498,7 @@ void VelorinClient::VelorinServiceLoop() {
             observer(response);
         }
         IngestSnapshot(response);
-        ReportInGame();
+        reports.Want();
         if (end_) {
             logger_->GetLogger()->warn("Force exiting...");
             call.Context()->TryCancel();

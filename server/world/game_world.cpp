@@ -223,13 +223,23 @@ grpc::Status GameWorld::Report(const proto::ReportInGameRequest& report, const s
         return {grpc::StatusCode::PERMISSION_DENIED,
                 fmt::format("{} belongs to another player", report.name())};
     }
+    if (!timing.applied_tick && player.reported) {
+        player.spacing.Add(now - player.last_report);
+    }
+    player.reported = true;
     player.last_report = now;
     counts_.reports.Add();
+    // The play stream measures its round trip by its frames; on
+    // VelorinService the reports' spacing tells it where the kernel cannot.
+    player.round_trip =
+        std::min(std::max(timing.round_trip, timing.applied_tick ? 0.0 : player.spacing.seconds),
+                 kMostRoundTrip);
+    const ReportTiming effective{timing.applied_tick, player.round_trip};
     if (player.life != Life::kAlive) {
         return grpc::Status::OK;
     }
     if (player.correction &&
-        MadeBeforeCorrection(*player.correction, timing, now, player.latest_claim)) {
+        MadeBeforeCorrection(*player.correction, effective, now, player.latest_claim)) {
         // Still the motion the client had before it saw the correction: taking
         // it would undo the correction, refusing it would start another.
         counts_.in_flight_reports.Add();
@@ -244,8 +254,9 @@ grpc::Status GameWorld::Report(const proto::ReportInGameRequest& report, const s
     }
     proto::Physic& physic = *player.character.mutable_physic();
     const ReportedBody body{report.physic(), physic.radius()};
-    const auto refusal = CheckReportedMotion(body, player.anchor, ground_, player.motion, now,
-                                             file_.rules(), GetPlayerParameter());
+    const auto refusal =
+        CheckReportedMotion(body, player.anchor, ground_, player.motion, now, file_.rules(),
+                            GetPlayerParameter(), player.round_trip);
     if (refusal) {
         counts_.Refused(refusal->cause);
         player.loading = true;
@@ -422,8 +433,7 @@ void GameWorld::Step(double now) {
         SetMass(player, player.character.physic().mass() + growth - rules.living_cost() * dt);
         StepBoost(*player.character.mutable_special_effect_boost(), dt);
         if (StepPhysics(player, std::min(dt, kMaxPhysicsStep))) {
-            player.motion.grounded_at = now;
-            player.motion.placed_height = 0.0;
+            player.motion.LandedByServer(now, InFlightWindow(player.round_trip));
         }
         const double mass = player.character.physic().mass();
         if (mass <= 1.0) {

@@ -146,7 +146,9 @@ class GameWorld {
         Protocol protocol = Protocol::kService;
         Life life = Life::kAlive;
         double ended_at = 0.0;
+        // Its creation's time until its first report.
         double last_report = 0.0;
+        bool reported = false;
         // Where the server last placed the character or accepted a report, and
         // what its reports may still do from there.
         proto::Vector3 anchor;
@@ -157,6 +159,10 @@ class GameWorld {
         // the client said it had applied.
         std::optional<Correction> correction;
         std::uint64_t latest_claim = 0;
+        // Its connection's round trip as of its last report (at most
+        // kMostRoundTrip), and on VelorinService its reports' spacing.
+        double round_trip = 0.0;
+        ReportSpacing spacing;
         // This character's, never another's (TickSnapshot's identities).
         std::uint64_t identity = 0;
         double growth_to_come = 0.0;

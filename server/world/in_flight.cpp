@@ -13,8 +13,17 @@ constexpr double kMarginSeconds = 0.1;
 }  // namespace
 
 double InFlightWindow(double round_trip) {
-    round_trip = std::max(round_trip, 0.0);
+    // Not a number compares false: no round trip then.
+    round_trip = round_trip > 0.0 ? std::min(round_trip, kMostRoundTrip) : 0.0;
     return round_trip + round_trip / 4.0 + kMarginSeconds;
+}
+
+void ReportSpacing::Add(double gap) {
+    if (!(gap > 0.0 && gap <= kMostRoundTrip)) {
+        return;
+    }
+    // As TCP smooths its round trip: each gap moves it an eighth of the way.
+    seconds = seconds == 0.0 ? gap : seconds + (gap - seconds) / 8.0;
 }
 
 bool MadeBeforeCorrection(const Correction& correction, const ReportTiming& timing, double now,

@@ -24,10 +24,27 @@ struct ReportTiming {
     double round_trip = 0.0;
 };
 
+// The longest round trip the server allows for: a report may be this old and
+// still be an honest player's. A client cannot stretch its windows beyond it
+// by answering slowly.
+inline constexpr double kMostRoundTrip = 1.0;
+
 // How long after a refusal a report can still be one its client made before
-// the correction reached it: a round trip, the tick that takes the correction
-// out and the frame that applies it, and a margin for jitter.
+// the correction reached it: a round trip (at most kMostRoundTrip), the tick
+// that takes the correction out and the frame that applies it, and a margin
+// for jitter.
 double InFlightWindow(double round_trip);
+
+// The spacing of a character's reports on VelorinService, smoothed. The game's
+// client waits for the answer to each report before it sends the next, so it
+// reports once a round trip: the round trip of the whole way, which a proxy or
+// a balancer that ends TCP on the way hides from the kernel.
+struct ReportSpacing {
+    double seconds = 0.0;
+    // Another gap between two reports; gaps longer than kMostRoundTrip (a
+    // pause, a stall) say nothing of the round trip and are left out.
+    void Add(double gap);
+};
 
 // Whether a report of the character corrected by correction was made before
 // its client applied the correction, as of now. With the applied tick it is

@@ -6,6 +6,7 @@
 #include <fmt/core.h>
 
 #include "rules/vector_math.h"
+#include "server/world/in_flight.h"
 #include "server/world/motion_bounds.h"
 
 namespace velorin::server {
@@ -49,6 +50,11 @@ void MotionAllowance::Spend(double distance) {
     reach = std::max(0.0, reach - distance);
 }
 
+void MotionHistory::LandedByServer(double now, double in_flight_window) {
+    grounded_at = now;
+    placed_until = std::min(placed_until, now + in_flight_window);
+}
+
 MotionHistory MotionHistory::Placed(const ServerRules& rules, double height, double now) {
     MotionHistory history;
     history.allowance = MotionAllowance::Fresh(rules, now);
@@ -57,12 +63,10 @@ MotionHistory MotionHistory::Placed(const ServerRules& rules, double height, dou
     return history;
 }
 
-std::optional<MotionRefusal> CheckReportedMotion(const ReportedBody& body,
-                                                 const proto::Vector3& anchor,
-                                                 const std::vector<proto::Element>& ground,
-                                                 MotionHistory& history, double now,
-                                                 const ServerRules& rules,
-                                                 const proto::PlayerParameter& player) {
+std::optional<MotionRefusal> CheckReportedMotion(
+    const ReportedBody& body, const proto::Vector3& anchor,
+    const std::vector<proto::Element>& ground, MotionHistory& history, double now,
+    const ServerRules& rules, const proto::PlayerParameter& player, double round_trip) {
     const proto::Physic& reported = body.reported;
     if (!IsFinite(reported.position()) || !IsFinite(reported.position_dt())) {
         return MotionRefusal{ReportRefusal::kNotFinite,
@@ -71,7 +75,7 @@ std::optional<MotionRefusal> CheckReportedMotion(const ReportedBody& body,
     const proto::Vector3& velocity = reported.position_dt();
     const double speed = Length(velocity);
     const GroundPlace place = PlaceAboveGround(reported.position(), body.radius, ground);
-    const MotionLimits limits = LimitsFor(player, rules, history.placed_height, place);
+    const MotionLimits limits = LimitsFor(player, rules, history.PlacedHeight(now), place);
     const bool grounded = place.height <= GroundSlack(rules);
     // Brought up to now before anything can refuse: a refusal spends the
     // server's own glide from it (MotionAllowance::Spend).
@@ -114,11 +118,12 @@ std::optional<MotionRefusal> CheckReportedMotion(const ReportedBody& body,
                             place.height, limits.height)};
         }
         const double airborne = now - history.grounded_at;
-        if (!(airborne <= limits.air_time)) {
+        const double most_air = limits.air_time + std::min(round_trip, kMostRoundTrip);
+        if (!(airborne <= most_air)) {
             return MotionRefusal{
                 ReportRefusal::kPosition,
                 fmt::format("in the air for {:.3g} s, longer than the {:.3g} s a jump lasts",
-                            airborne, limits.air_time)};
+                            airborne, most_air)};
         }
         const double most = limits.SpeedAt(place.height);
         if (!(speed <= most)) {

@@ -28,6 +28,10 @@ constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 class HostileReportTest : public testing::Test {
   protected:
+    // A tick a play stream's client says it had applied, after any correction
+    // of these tests (the world fills no ticks of its own).
+    static constexpr std::uint64_t kAfterTheCorrection = 1;
+
     explicit HostileReportTest(double max_speed = 30, double walk_speed = 8) {
         WorldFile file = test::SmallWorld();
         file.mutable_rules()->set_max_speed(max_speed);
@@ -119,9 +123,12 @@ TEST_F(HostileReportTest, AfterARefusalReachIsMeasuredFromTheServersCopy) {
     ASSERT_TRUE(world_->Report(MakeReport("zoe", start_ + across_ * 150), "a", 1).ok());
     EXPECT_EQ(world_->GetStatistics().refused_reports, 1u);
     // The refused move spent nothing: 32 from the server's copy is still
-    // allowed (the most it builds up to) once the reports in flight are past.
-    const double later = 1 + InFlightWindow(0.0) + 0.01;
-    ASSERT_TRUE(world_->Report(MakeReport("zoe", start_ + across_ * 31.5), "a", later).ok());
+    // allowed, for a report made once the correction reached the client (the
+    // play stream says so by the tick it had applied).
+    ASSERT_TRUE(world_
+                    ->Report(MakeReport("zoe", start_ + across_ * 31.5), "a", 1,
+                             ReportTiming{kAfterTheCorrection, 0.0})
+                    .ok());
     EXPECT_EQ(world_->GetStatistics().refused_reports, 1u);
     world_->Step(1);
     EXPECT_NE(Zoe().status_enum(), proto::STATUS_LOADING);
@@ -129,15 +136,12 @@ TEST_F(HostileReportTest, AfterARefusalReachIsMeasuredFromTheServersCopy) {
 
 TEST_F(HostileReportTest, AllowanceIsSpentAndComesBackWithTime) {
     ASSERT_TRUE(world_->Report(MakeReport("zoe", start_ + across_ * 31.5), "a", 1).ok());
-    // 0.5 left: one more unit at once is too far.
-    ASSERT_TRUE(world_->Report(MakeReport("zoe", start_ + across_ * 32.5), "a", 1).ok());
-    EXPECT_EQ(world_->GetStatistics().refused_reports, 1u);
-    // Two tenths of a second later, past the reports in flight, 0.5 + (30 + 2)
-    // * 0.2 = 6.9 from where it was taken.
+    // 0.5 left; two tenths of a second later 0.5 + (30 + 2) * 0.2 = 6.9 from
+    // where it was taken, and not a bit more.
     ASSERT_TRUE(world_->Report(MakeReport("zoe", start_ + across_ * 38.3), "a", 1.2).ok());
-    EXPECT_EQ(world_->GetStatistics().refused_reports, 1u);
+    EXPECT_EQ(world_->GetStatistics().refused_reports, 0u);
     ASSERT_TRUE(world_->Report(MakeReport("zoe", start_ + across_ * 38.5), "a", 1.2).ok());
-    EXPECT_EQ(world_->GetStatistics().refused_reports, 2u);
+    EXPECT_EQ(world_->GetStatistics().refused_reports, 1u);
 }
 
 // Reports in flight after a refusal: what the client sent before the
@@ -186,7 +190,7 @@ TEST_P(InFlightReportTest, IsNeitherTakenNorRefused) {
     EXPECT_EQ(Zoe().status_enum(), proto::STATUS_LOADING);
     if (c.in_flight) {
         // The client took the server's copy and goes on from there.
-        const double later = play ? c.at : 1 + InFlightWindow(kRoundTrip) + 0.01;
+        const double later = play ? c.at : 1 + InFlightWindow(kMostRoundTrip) + 0.01;
         const proto::Vector3 onward = start_ + across_ * 1;
         ASSERT_TRUE(
             Report(onward, play ? std::optional<std::uint64_t>(11) : std::nullopt, later).ok());
@@ -199,7 +203,7 @@ TEST_P(InFlightReportTest, IsNeitherTakenNorRefused) {
 INSTANTIATE_TEST_SUITE_P(
     Reports, InFlightReportTest,
     testing::Values(InFlightCase{"ServiceWithinARoundTrip", std::nullopt, 1.3, true},
-                    InFlightCase{"ServicePastARoundTrip", std::nullopt, 1.5, false},
+                    InFlightCase{"ServicePastARoundTrip", std::nullopt, 2.5, false},
                     InFlightCase{"PlayMadeBeforeTheCorrection", 10, 1.3, true},
                     InFlightCase{"PlayMadeAfterTheCorrection", 11, 1.05, false},
                     // Cheats that would hide behind reports in flight: an old

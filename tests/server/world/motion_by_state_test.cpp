@@ -129,11 +129,14 @@ TEST_F(MotionByStateTest, ARefusalGainsNoDistance) {
     ASSERT_GT(Length(glided - Ground(0.8)), 7.0);
     ASSERT_TRUE(Report(glided, along_ * 30, 2.1).ok());  // refused: too fast
     ASSERT_EQ(Refused(), 1u);
-    // Once the reports in flight are past: what a second along the ground
-    // allows (a boost's 15.4 and the tolerance's 2), with 0.11 s more (1.9),
-    // is partly spent by the glide: 13 more is too far.
-    const double later = 2.1 + InFlightWindow(0.0) + 0.01;
-    ASSERT_TRUE(Report(glided + along_ * 13, along_ * 8, later).ok());
+    // What a second along the ground allows (a boost's 15.4 and the
+    // tolerance's 2) is partly spent by the glide: 12 more is too far, for a
+    // report made once the correction reached the client (the play stream
+    // says so by the tick it had applied; the world fills no ticks here).
+    ASSERT_TRUE(world_
+                    ->Report(MakeReport("zoe", glided + along_ * 12, along_ * 8), "a", 2.1,
+                             ReportTiming{1, 0.0})
+                    .ok());
     EXPECT_EQ(Refused(), 2u);
 }
 
