@@ -200,6 +200,9 @@ grpc::Status GameWorld::CreateCharacter(const proto::CreateCharacterRequest& req
     boost.set_counter(0.0);
     player.anchor = character.physic().position();
     player.motion = MotionHistory::Placed(file_.rules(), rules.drop_height(), now);
+    // Placing it is the first correction: reports its client made before it saw
+    // the new character (of an earlier life of the name) are in flight.
+    player.correction = Correction{now, last_tick_ + 1};
     player.identity = NewIdentity(Kind::kCharacter);
     players_.insert_or_assign(name, std::move(player));
     counts_.joins.Add();
@@ -433,7 +436,7 @@ void GameWorld::Step(double now) {
         SetMass(player, player.character.physic().mass() + growth - rules.living_cost() * dt);
         StepBoost(*player.character.mutable_special_effect_boost(), dt);
         if (StepPhysics(player, std::min(dt, kMaxPhysicsStep))) {
-            player.motion.LandedByServer(now, InFlightWindow(player.round_trip));
+            player.motion.LandedByServer(now);
         }
         const double mass = player.character.physic().mass();
         if (mass <= 1.0) {

@@ -23,6 +23,10 @@ double MostReach(const ServerRules& rules, double speed) {
 
 // A body this close to the ground touches it: the client puts a grounded body
 // exactly on the surface, with the radius of the mass it last heard of.
+// Round trips a far client's time in the air may exceed a jump's (see the
+// check).
+constexpr double kAirRoundTrips = 3.0;
+
 double GroundSlack(const ServerRules& rules) {
     return 0.25 + rules.contact_tolerance();
 }
@@ -50,9 +54,13 @@ void MotionAllowance::Spend(double distance) {
     reach = std::max(0.0, reach - distance);
 }
 
-void MotionHistory::LandedByServer(double now, double in_flight_window) {
+void MotionHistory::LandedByServer(double now) {
     grounded_at = now;
-    placed_until = std::min(placed_until, now + in_flight_window);
+    landed_at = std::min(landed_at, now);
+}
+
+double MotionHistory::PlacedHeight(double now, double round_trip) const {
+    return now <= landed_at + InFlightWindow(round_trip) ? placed_height : 0.0;
 }
 
 MotionHistory MotionHistory::Placed(const ServerRules& rules, double height, double now) {
@@ -75,7 +83,8 @@ std::optional<MotionRefusal> CheckReportedMotion(
     const proto::Vector3& velocity = reported.position_dt();
     const double speed = Length(velocity);
     const GroundPlace place = PlaceAboveGround(reported.position(), body.radius, ground);
-    const MotionLimits limits = LimitsFor(player, rules, history.PlacedHeight(now), place);
+    const MotionLimits limits =
+        LimitsFor(player, rules, history.PlacedHeight(now, round_trip), place);
     const bool grounded = place.height <= GroundSlack(rules);
     // Brought up to now before anything can refuse: a refusal spends the
     // server's own glide from it (MotionAllowance::Spend).
@@ -118,7 +127,14 @@ std::optional<MotionRefusal> CheckReportedMotion(
                             place.height, limits.height)};
         }
         const double airborne = now - history.grounded_at;
-        const double most_air = limits.air_time + std::min(round_trip, kMostRoundTrip);
+        // A client far away sees its character placed (or corrected) half a
+        // round trip late, its report of the landing comes half a round trip
+        // late, and until the server takes its first report it follows copies
+        // of the server's that are half a round trip old, while the one it
+        // reports from sets the server's copy back by a round trip: measured
+        // with the lag lab, a drop lasts up to three round trips longer.
+        const double most_air =
+            limits.air_time + kAirRoundTrips * std::min(round_trip, kMostRoundTrip);
         if (!(airborne <= most_air)) {
             return MotionRefusal{
                 ReportRefusal::kPosition,

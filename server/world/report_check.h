@@ -45,17 +45,18 @@ struct MotionHistory {
     // server's own physics (or was placed).
     double grounded_at = 0.0;
     // How high the server placed it, until it first lands: at once when its
-    // client reports it on the ground, else until placed_until, which the
-    // server's own landing sets a window of reports in flight ahead (a client
-    // far away still reports the drop it saw).
+    // client reports it on the ground, else a window of reports in flight
+    // after the server's own copy landed (landed_at), as a client far away
+    // still reports the drop it saw.
     double placed_height = 0.0;
-    double placed_until = std::numeric_limits<double>::infinity();
+    double landed_at = std::numeric_limits<double>::infinity();
 
     static MotionHistory Placed(const ServerRules& rules, double height, double now);
     // The server's own physics put it on the ground at now.
-    void LandedByServer(double now, double in_flight_window);
-    // The height it was placed at, as of now (0 once that is over).
-    double PlacedHeight(double now) const { return now <= placed_until ? placed_height : 0.0; }
+    void LandedByServer(double now);
+    // The height it was placed at, as of now for a client round_trip away (0
+    // once that is over).
+    double PlacedHeight(double now, double round_trip) const;
 };
 
 // A character's own figures the checks need.
@@ -96,8 +97,8 @@ struct MotionRefusal {
 // most a jump's; in the air, the
 // height, the time since it left the ground and the speed at most what a jump
 // or the server's drop gives under the ground's gravity (the time in the air
-// also a round_trip longer: a client that far away leaves the ground and lands
-// that much later than the server's copy, whose landings count too). Last, the position
+// also three round_trips longer: a client that far away sees its character
+// placed, corrected and landed by the server that much later). Last, the position
 // within the allowance (brought up to now at the state's speed) of anchor, the
 // position the server last placed or accepted. Only a plainly passed check
 // passes: a comparison with a number that is not one refuses. An accepted

@@ -386,6 +386,20 @@ TEST_F(VelorinClientTest, LoadingCharacterIsTakenWholeAndReportedAsJumping) {
     EXPECT_EQ(Length(client->GetWorld().DrawnPosition("me", 0) - loading.physic().position()), 0.0);
 }
 
+TEST_F(VelorinClientTest, NothingIsReportedOfACharacterBeforeItsFirstSnapshot) {
+    auto client = Connect();
+    ASSERT_TRUE(client->CreateCharacter("me", MakeVector3(1, 0, 0)));
+    client->SetPotentialHit("gem");
+    const auto before = Push(MakeSnapshot(1, {}));
+    EXPECT_EQ(before.name(), "");
+    EXPECT_FALSE(before.has_physic());
+    // The hit waits for a report that has the character.
+    const auto after = Push(MakeSnapshot(2, {MakeCharacter("me", 5, MakeVector3(0, 11, 0))}));
+    EXPECT_EQ(after.name(), "me");
+    EXPECT_EQ(after.physic().position().y(), 11);
+    EXPECT_EQ(after.potential_hit(), "gem");
+}
+
 TEST_F(VelorinClientTest, ForgottenCharacterIsTakenWholeFromTheNextSnapshot) {
     auto client = ConnectAsMe(MakeCharacter("me", 5, MakeVector3(0, 0, 11)));
     auto local = client->GetWorld().GetCharacter("me");
@@ -634,6 +648,9 @@ TEST_F(VelorinClientTest, AReportTheServerNeverAnswersHoldsNoCallOfThePlayState)
             playing.ForgetCharacter("somebody");
         },
         kWellUnderTheDeadline));
+    // Snapshots are taken on while it hangs.
+    service_.PushSnapshot(MakeSnapshot(2.5, {MakeCharacter("me", 5, MakeVector3(0, 0, 11))}));
+    EXPECT_TRUE(WaitUntil([&] { return client->GetServerTime() == 2.5; }));
     // The hit set during the hanging report goes with the next one.
     service_.SetReportsHang(false);
     service_.PushSnapshot(MakeSnapshot(3, {MakeCharacter("me", 5, MakeVector3(0, 0, 11))}));

@@ -212,6 +212,26 @@ INSTANTIATE_TEST_SUITE_P(
                     InFlightCase{"PlayTickGoingBack", 9, 1.05, false}),
     test::CaseName());
 
+// The game's client waits for each report's answer before the next, so on
+// VelorinService its reports come once a round trip, which the kernel does not
+// see past a proxy that ends TCP: the spacing is the round trip then.
+TEST_F(HostileReportTest, OnVelorinServiceTheReportsSpacingIsTheRoundTrip) {
+    const ReportTiming kernel_sees_nothing{std::nullopt, 0.0};
+    for (const double at : {1.0, 1.3, 1.6}) {
+        ASSERT_TRUE(world_->Report(MakeReport("zoe", start_), "a", at, kernel_sees_nothing).ok());
+    }
+    ASSERT_TRUE(
+        world_->Report(MakeReport("zoe", start_ + across_ * 150), "a", 1.9, kernel_sees_nothing)
+            .ok());
+    ASSERT_EQ(world_->GetStatistics().refused_reports, 1u);
+    // A round trip later, made before the correction arrived.
+    ASSERT_TRUE(
+        world_->Report(MakeReport("zoe", start_ + across_ * 160), "a", 2.2, kernel_sees_nothing)
+            .ok());
+    EXPECT_EQ(world_->GetStatistics().refused_reports, 1u);
+    EXPECT_EQ(world_->Counts().in_flight_reports.Get(), 1u);
+}
+
 // A client reporting steps of step units along the ground, at intervals that
 // repeat, for seconds. Its character may not get further than the allowance's
 // most (32) plus 32 units per second, however often it reports.
@@ -335,7 +355,10 @@ TEST_F(HostileReportTest, HitOfARefusedReportIsJudgedWhereTheServerHasTheCharact
     // berry lies on the surface, more than her drop height below.
     ASSERT_TRUE(world_->CreateCharacter(MakeCreateRequest("amy"), "a", 1).ok());
     const proto::Vector3 berry = world_->FindElement("berry-0")->physic().position();
-    ASSERT_TRUE(world_->Report(MakeReport("amy", berry, {}, "berry-0"), "a", 1).ok());
+    ASSERT_TRUE(world_
+                    ->Report(MakeReport("amy", berry, {}, "berry-0"), "a", 1,
+                             ReportTiming{kAfterTheCorrection, 0.0})
+                    .ok());
     ASSERT_TRUE(Refused());
     EXPECT_TRUE(world_->FindElement("berry-0").has_value());
 }

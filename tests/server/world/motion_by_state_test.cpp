@@ -4,6 +4,7 @@
 // again at time 1.1 unless a case says otherwise.
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -139,6 +140,63 @@ TEST_F(MotionByStateTest, ARefusalGainsNoDistance) {
                     .ok());
     EXPECT_EQ(Refused(), 2u);
 }
+
+// A client a round trip away sees its character's drop, its jumps and its
+// landings that much later than the server's copy has them.
+TEST_F(MotionByStateTest, AFarClientMayBeInTheAirARoundTripLonger) {
+    const ReportTiming far{std::nullopt, 1.0};
+    auto report = [&](double distance, double now) {
+        return world_->Report(MakeReport("zoe", Ground(distance) + up_ * 1), "a", now, far);
+    };
+    // Landed at 1: 2.6 s in the air for a near client, 5.6 s for this one.
+    ASSERT_TRUE(report(1, 2.5).ok());
+    ASSERT_TRUE(report(2, 4).ok());
+    ASSERT_TRUE(report(3, 6.5).ok());
+    EXPECT_EQ(Refused(), 0u);
+    ASSERT_TRUE(report(4, 6.7).ok());
+    EXPECT_EQ(Refused(), 1u);
+}
+
+// Dropped 20 above the ground, the server's copy lands; a client a round trip
+// of 0.3 s away still reports its drop a little after that, and is believed
+// for the reports in flight (InFlightWindow: 0.475 s), not after.
+struct FarDropCase {
+    const char* name;
+    friend void PrintTo(const FarDropCase& c, std::ostream* os) { *os << c.name; }
+    // Seconds after the server's copy landed.
+    double after;
+    bool taken;
+};
+
+class FarDropTest : public testing::TestWithParam<FarDropCase> {};
+
+TEST_P(FarDropTest, TheDropHeightHoldsForReportsInFlightAfterTheServersLanding) {
+    WorldFile file = EarthWithGravity();
+    file.mutable_world()->mutable_player_parameter()->set_drop_height(20);
+    GameWorld world(file, 5);
+    ASSERT_TRUE(world.CreateCharacter(MakeCreateRequest("amy"), "b", 0).ok());
+    const proto::Vector3 up = Normalize(world.FindCharacter("amy")->physic().position());
+    const double ground = 100 + world.FindCharacter("amy")->physic().radius();
+    double now = 0.0;
+    while (Length(world.FindCharacter("amy")->physic().position()) > ground + 0.01) {
+        now += 0.05;
+        ASSERT_LT(now, 5.0) << "the server's copy never landed";
+        world.Step(now);
+    }
+    now += GetParam().after;
+    world.Step(now);
+    // 12 above the ground, falling at 12.6: where the client has its copy.
+    ASSERT_TRUE(world
+                    .Report(MakeReport("amy", up * (ground + 12), up * -12.6), "b", now,
+                            ReportTiming{std::nullopt, 0.3})
+                    .ok());
+    EXPECT_EQ(world.GetStatistics().refused_reports, GetParam().taken ? 0u : 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Reports, FarDropTest,
+                         testing::Values(FarDropCase{"JustAfterTheServersLanding", 0.3, true},
+                                         FarDropCase{"PastTheReportsInFlight", 0.6, false}),
+                         test::CaseName());
 
 }  // namespace
 }  // namespace velorin::server
