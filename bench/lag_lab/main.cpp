@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -61,10 +62,18 @@ struct Options {
 
 constexpr double kFrameRate = 30.0;
 constexpr double kSampleEvery = 0.1;
+// The play state draws characters within this cosine of its own direction.
+constexpr double kVisibleCosine = 0.8;
 
+// A bot steps on a thread of its own, as each player's client runs on a
+// machine of its own: one bot's blocking ping or creation (a round trip or
+// two) must not hold the others' frames, which would leave their characters
+// hanging in the air.
 struct Player {
     std::unique_ptr<Bot> bot;
     bool play_stream = false;
+    // Held while the bot steps and while others look into its client.
+    std::unique_ptr<std::mutex> mutex = std::make_unique<std::mutex>();
 };
 
 // What one protocol's bots saw on one link.
@@ -103,9 +112,15 @@ void SampleStrays(velorin::server::GameServer& server, Player& viewer,
     }
     velorin::WorldSimulator& world = client->GetWorld();
     const double dt = velorin::SystemClockSeconds() - world.GetUpdateTime();
+    const proto::Vector3 view =
+        velorin::Normalize(world.GetCharacter(viewer.bot->Name()).physic().position());
     for (const Player& other : players) {
         const std::string& name = other.bot->Name();
-        if (&other == &viewer || world.GetCharacter(name).name() != name) {
+        const proto::Character seen = world.GetCharacter(name);
+        // Only those in view, as the play state draws them: a leader out of
+        // view comes with its place only now and then.
+        if (&other == &viewer || seen.name() != name ||
+            velorin::Dot(velorin::Normalize(seen.physic().position()), view) <= kVisibleCosine) {
             continue;
         }
         const auto truth =
@@ -146,26 +161,34 @@ std::array<Figures, 2> PlayOn(velorin::server::GameServer& server,
     }
     std::array<Figures, 2> figures;
     const auto start = Clock::now();
-    const auto frame = std::chrono::duration_cast<Clock::duration>(
-        std::chrono::duration<double>(1.0 / kFrameRate));
-    auto next = start;
-    double next_sample = 2.0;
-    for (;;) {
-        const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-        if (elapsed >= options.seconds) {
-            break;
-        }
-        for (Player& player : players) {
-            player.bot->Step(elapsed);
-        }
-        if (elapsed >= next_sample) {
-            for (Player& player : players) {
-                SampleStrays(server, player, players, figures[player.play_stream ? 1 : 0]);
+    const auto end = start + std::chrono::duration_cast<Clock::duration>(
+                                 std::chrono::duration<double>(options.seconds));
+    std::vector<std::thread> steppers;
+    for (Player& player : players) {
+        steppers.emplace_back([&player, start, end] {
+            const auto frame = std::chrono::duration_cast<Clock::duration>(
+                std::chrono::duration<double>(1.0 / kFrameRate));
+            for (auto next = start; Clock::now() < end;) {
+                {
+                    std::lock_guard<std::mutex> lock(*player.mutex);
+                    player.bot->Step(std::chrono::duration<double>(Clock::now() - start).count());
+                }
+                next = std::max(next + frame, Clock::now());
+                std::this_thread::sleep_until(next);
             }
-            next_sample += kSampleEvery;
-        }
-        next = std::max(next + frame, Clock::now());
+        });
+    }
+    for (auto next = start + std::chrono::seconds(2); next < end;) {
         std::this_thread::sleep_until(next);
+        for (Player& player : players) {
+            std::lock_guard<std::mutex> lock(*player.mutex);
+            SampleStrays(server, player, players, figures[player.play_stream ? 1 : 0]);
+        }
+        next += std::chrono::duration_cast<Clock::duration>(
+            std::chrono::duration<double>(kSampleEvery));
+    }
+    for (std::thread& stepper : steppers) {
+        stepper.join();
     }
     for (Player& player : players) {
         Figures& f = figures[player.play_stream ? 1 : 0];
@@ -286,7 +309,7 @@ int main(int argc, char** argv) {
             options.bots, options.seconds);
         fmt::print(
             "| round trip | jitter each way | protocol | lives | snapshots refused | corrections a "
-            "minute | correction mean / largest | others' stray mean / 95th |\n"
+            "minute | correction mean / largest | others in view: stray mean / 95th (samples) |\n"
             "|---|---|---|---|---|---|---|---|\n");
         int serial = 0;
         std::vector<std::string> refusals;
@@ -303,14 +326,15 @@ int main(int argc, char** argv) {
                                                static_cast<double>(f.refused.snapshots);
                 fmt::print(
                     "| {} | {} | {} | {} | {:.1f} % ({} of {}) | {:.1f} | {:.2f} / {:.2f} | "
-                    "{:.2f} / {:.2f} |\n",
+                    "{:.2f} / {:.2f} ({}) |\n",
                     RoundTripName(link), JitterName(link),
                     protocol == 1 ? "play stream" : "VelorinService", f.lives, share,
                     f.refused.refused, f.refused.snapshots,
                     static_cast<double>(f.corrections) * 60.0 / (options.seconds * options.bots),
                     f.corrections == 0 ? 0.0
                                        : f.correction_total / static_cast<double>(f.corrections),
-                    f.correction_largest, Mean(f.strays), Percentile(f.strays, 0.95));
+                    f.correction_largest, Mean(f.strays), Percentile(f.strays, 0.95),
+                    f.strays.size());
                 std::fflush(stdout);
             }
         }

@@ -23,9 +23,8 @@ double MostReach(const ServerRules& rules, double speed) {
 
 // A body this close to the ground touches it: the client puts a grounded body
 // exactly on the surface, with the radius of the mass it last heard of.
-// Round trips a far client's time in the air may exceed a jump's (see the
-// check).
-constexpr double kAirRoundTrips = 3.0;
+// Round trips a far client's time in the air may exceed a jump's.
+constexpr double kAirRoundTrips = 1.0;
 
 double GroundSlack(const ServerRules& rules) {
     return 0.25 + rules.contact_tolerance();
@@ -127,12 +126,8 @@ std::optional<MotionRefusal> CheckReportedMotion(
                             place.height, limits.height)};
         }
         const double airborne = now - history.grounded_at;
-        // A client far away sees its character placed (or corrected) half a
-        // round trip late, its report of the landing comes half a round trip
-        // late, and until the server takes its first report it follows copies
-        // of the server's that are half a round trip old, while the one it
-        // reports from sets the server's copy back by a round trip: measured
-        // with the lag lab, a drop lasts up to three round trips longer.
+        // A client far away leaves the ground, and sees its character
+        // placed or corrected, later than the server's copy has it.
         const double most_air =
             limits.air_time + kAirRoundTrips * std::min(round_trip, kMostRoundTrip);
         if (!(airborne <= most_air)) {

@@ -97,8 +97,8 @@ struct MotionRefusal {
 // most a jump's; in the air, the
 // height, the time since it left the ground and the speed at most what a jump
 // or the server's drop gives under the ground's gravity (the time in the air
-// also three round_trips longer: a client that far away sees its character
-// placed, corrected and landed by the server that much later). Last, the position
+// also a round_trip longer: a client that far away sees its character placed
+// and corrected that much later). Last, the position
 // within the allowance (brought up to now at the state's speed) of anchor, the
 // position the server last placed or accepted. Only a plainly passed check
 // passes: a comparison with a number that is not one refuses. An accepted

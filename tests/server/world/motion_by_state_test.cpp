@@ -148,12 +148,12 @@ TEST_F(MotionByStateTest, AFarClientMayBeInTheAirARoundTripLonger) {
     auto report = [&](double distance, double now) {
         return world_->Report(MakeReport("zoe", Ground(distance) + up_ * 1), "a", now, far);
     };
-    // Landed at 1: 2.6 s in the air for a near client, 5.6 s for this one.
+    // Landed at 1: 2.6 s in the air for a near client, 3.6 s for this one.
     ASSERT_TRUE(report(1, 2.5).ok());
     ASSERT_TRUE(report(2, 4).ok());
-    ASSERT_TRUE(report(3, 6.5).ok());
+    ASSERT_TRUE(report(3, 4.5).ok());
     EXPECT_EQ(Refused(), 0u);
-    ASSERT_TRUE(report(4, 6.7).ok());
+    ASSERT_TRUE(report(4, 4.7).ok());
     EXPECT_EQ(Refused(), 1u);
 }
 
