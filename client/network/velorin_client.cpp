@@ -229,6 +229,7 @@ grpc::Status VelorinClient::Create(const std::string& name, const proto::Vector3
     {
         std::lock_guard<std::mutex> lock(client_mutex_);
         character_name_ = name;
+        awaiting_first_copy_ = true;
     }
     logger_->GetLogger()->info("Create character: {}", name);
     return status;
@@ -292,10 +293,10 @@ grpc::Status VelorinClient::CreateOnPlayStream(const proto::CreateCharacterReque
 
 proto::ReportInGameRequest VelorinClient::TakeReport() {
     const proto::Character own = world_.GetCharacter(character_name_);
-    if (!character_name_.empty() && own.name() != character_name_) {
-        // No copy of it yet (its first snapshot is on the way): a report would
-        // put it at the world's centre, which the server refuses and corrects.
-        // A pending hit waits for a report that has the character.
+    if (awaiting_first_copy_) {
+        // No copy of the new character yet (its first snapshot is on the way):
+        // a report would put it at the world's centre, which the server refuses
+        // and corrects. A pending hit waits for a report that has it.
         return {};
     }
     report_request_.set_name(character_name_);
@@ -429,6 +430,7 @@ bool VelorinClient::PlayStreamLoop() {
                 pending_create_.reset();
                 if (frame.created().code() == grpc::StatusCode::OK) {
                     character_name_ = frame.created().name();
+                    awaiting_first_copy_ = true;
                 }
             }
             observer = snapshot_observer_;
@@ -513,6 +515,9 @@ void VelorinClient::IngestSnapshot(proto::UpdateResponse& response) {
         std::lock_guard<std::mutex> lock(client_mutex_);
         world_.SetOwnName(character_name_);
         for (proto::Character& character : *response.mutable_characters()) {
+            if (character.name() == character_name_) {
+                awaiting_first_copy_ = false;
+            }
             // A character seen for the first time is kept as the server sent it.
             if (!seen_characters_.try_emplace(character.name(), character).second) {
                 MergeOwnCharacter(character);

@@ -151,6 +151,8 @@ class VelorinClient {
     proto::ClientParameter parameter_;
     proto::ReportInGameRequest report_request_;
     std::map<std::string, proto::Character> seen_characters_;
+    // A character was made and no snapshot has shown it yet.
+    bool awaiting_first_copy_ = false;
     Corrections corrections_;
     std::string server_address_;
     std::string character_name_;

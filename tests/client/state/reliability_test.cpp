@@ -80,6 +80,18 @@ class ScriptedServerTest : public ClientFixture {
         return WaitFor("snapshots taken",
                        [this, count] { return service_.ReportCount() >= count; });
     }
+    // A report of the own character with that mass: the snapshot that carried
+    // it was taken.
+    Step ReportedMass(double mass) {
+        return WaitFor("snapshots taken", [this, mass] {
+            for (const auto& report : service_.WaitForReports(service_.ReportCount())) {
+                if (report.name() == "me" && report.physic().mass() == mass) {
+                    return true;
+                }
+            }
+            return false;
+        });
+    }
 
     TestServer server_;
     TestService& service_ = server_.Service();
@@ -185,7 +197,11 @@ TEST_P(HostileServerTest, TheClientKeepsPlaying) {
                                service_.PushSnapshot(c.snapshot(i));
                            }
                        }),
-                    Taken(1 + c.snapshots), Frames(10)}})),
+                    // A last sound one, whose mass the report after it carries:
+                    // reports go one at a time, so one may follow several.
+                    Do("a sound snapshot after them",
+                       [this] { service_.PushSnapshot(MakeSnapshot(200, {Me(11)}, Ground())); }),
+                    ReportedMass(11), Frames(10)}})),
               "");
     // Still drawing, still playing, still connected.
     EXPECT_EQ(log_.Count("Exited play state"), 0u);

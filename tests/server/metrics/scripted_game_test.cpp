@@ -92,15 +92,19 @@ TEST(ScriptedGameTest, MovesExactlyTheCountersItShould) {
     clock = 0.5;
     server.Tick();
 
-    // A refused report of each cause, a second after the drop.
+    // A refused report of each cause, from a second after the drop, each past
+    // the reports in flight after the one before (which are left alone).
     clock = 1.0;
     const proto::Vector3 up = Normalize(
         server.WithWorld([](GameWorld& w) { return *w.FindCharacter("zoe"); }).physic().position());
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    ASSERT_TRUE(Report(*zoe, MakeVector3(nan, 0, 0)).ok());             // not finite
+    ASSERT_TRUE(Report(*zoe, MakeVector3(nan, 0, 0)).ok());  // not finite
+    clock = 2.5;
     ASSERT_TRUE(Report(*zoe, up * 103, MakeVector3(2000, 0, 0)).ok());  // speed
+    clock = 4.0;
     ASSERT_TRUE(Report(*zoe, up * 160).ok());  // height: 59 above the ground
-    ASSERT_TRUE(Report(*zoe, up * 50).ok());   // position: inside the earth
+    clock = 5.5;
+    ASSERT_TRUE(Report(*zoe, up * 50).ok());  // position: inside the earth
     // Not the owner: a connection from another address.
     auto other = proto::VelorinService::NewStub(
         test::InsecureChannelFrom("127.0.0.2", "127.0.0.1", server.Port()));
