@@ -158,7 +158,8 @@ TEST_P(MalformedRequestTest, GetsAnErrorAndTheServerCarriesOn) {
         EXPECT_NE(status.error_code(), grpc::StatusCode::DEADLINE_EXCEEDED)
             << status.error_message();
     }
-    EXPECT_EQ(server_->StreamCount(), 0u);
+    // A stream is let go just after its client has heard how it ended.
+    EXPECT_TRUE(test::WaitUntil([&] { return server_->StreamCount() == 0u; }));
     EXPECT_EQ(server_->WithWorld([](GameWorld& w) { return w.CharacterCount(); }), 0u);
     VelorinClient client(Address(), test::MakeParameter(Address(), false));
     EXPECT_EQ(client.Ping(1), 1);

@@ -654,8 +654,9 @@ TEST_F(VelorinClientTest, AReportTheServerNeverAnswersHoldsNoCallOfThePlayState)
     // The hit set during the hanging report goes with the next one.
     service_.SetReportsHang(false);
     service_.PushSnapshot(MakeSnapshot(3, {MakeCharacter("me", 5, MakeVector3(0, 0, 11))}));
+    // The first after the hanging one (the snapshots after it may bring more).
     const auto reports = service_.WaitForReports(3);
-    ASSERT_EQ(reports.size(), 3u);
+    ASSERT_GE(reports.size(), 3u);
     EXPECT_EQ(reports[2].potential_hit(), "gem");
 }
 
