@@ -470,20 +470,27 @@ void VelorinClient::VelorinServiceLoop() {
     const auto reader = stub_->Update(call.Context(), request);
     proto::UpdateResponse response;
     // Each snapshot wants a report, one at a time, on a thread of its own.
-    ReportPump reports([this] {
+    // Set once the stream has ended by itself: a report still under way then
+    // is not one that destruction cut short.
+    std::atomic<bool> stream_ended{false};
+    ReportPump reports([this, &stream_ended] {
         ReportInGame();
         bool closing = false;
         {
             std::lock_guard<std::mutex> lock(call_mutex_);
             closing = closing_;
         }
-        if (closing) {
+        if (closing && !stream_ended) {
             // Destruction cut the report short.
             logger_->GetLogger()->warn("Force exiting...");
         }
     });
     while (true) {
         if (!reader->Read(&response)) {
+            {
+                std::lock_guard<std::mutex> lock(call_mutex_);
+                stream_ended = !closing_;
+            }
             end_ = true;
             const grpc::Status status = reader->Finish();
             if (!status.ok()) {
