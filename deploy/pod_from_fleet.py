@@ -3,7 +3,7 @@
 
     deploy/pod_from_fleet.py [--fleet FLEET.yaml] [--pod POD.yaml] (--write | --check)
 
-The Pod is the template's Pod spec as it is, with the game server's ports on
+The Pod is the template's Pod as it stands, with the game server's ports on
 the game container: each one's containerPort, and the same port on the host
 (on a cluster Agones picks the host's port; one world on one machine takes the
 container's). --write writes it; --check exits with 1 when the Pod file is not
@@ -45,9 +45,11 @@ def pod_from_fleet(fleet):
         raise FleetError(f"not a Fleet but {fleet.get('kind')!r}")
     game_server = field(fleet, "spec.template.spec")
     pod_template = field(fleet, "spec.template.spec.template")
-    spec = copy.deepcopy(field(fleet, "spec.template.spec.template.spec"))
+    # The Pod's body ("spec", as Kubernetes names it in every object), which
+    # must list its containers.
+    pod_body = copy.deepcopy(field(fleet, "spec.template.spec.template.spec"))
     field(fleet, "spec.template.spec.template.spec.containers")
-    containers = spec["containers"]
+    containers = pod_body["containers"]
     name = game_server.get("container", containers[0]["name"] if containers else None)
     game = [c for c in containers if c.get("name") == name]
     if len(game) != 1:
@@ -72,7 +74,7 @@ def pod_from_fleet(fleet):
     annotations = pod_template.get("metadata", {}).get("annotations")
     if annotations:
         metadata["annotations"] = dict(annotations)
-    return {"apiVersion": "v1", "kind": "Pod", "metadata": metadata, "spec": spec}
+    return {"apiVersion": "v1", "kind": "Pod", "metadata": metadata, "spec": pod_body}
 
 
 def pod_text(fleet_path):

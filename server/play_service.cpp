@@ -64,9 +64,10 @@ class PlayService::Feed final : public StreamFeed {
         if (!up.ParseFromZeroCopyStream(&reader)) {
             return grpc::Status(grpc::StatusCode::INVALID_ARGUMENT, "not a PlayUp");
         }
-        Caller now = caller_;
+        // Identified again for what the connection is now (its round trip).
+        Caller current = caller_;
         if (up.has_create() || up.has_report()) {
-            now = service_.callers_.Identify(caller_.peer, true);
+            current = service_.callers_.Identify(caller_.peer, true);
         }
         if (up.has_create()) {
             const grpc::Status status = service_.world_.With([&](GameWorld& w) {
@@ -87,7 +88,7 @@ class PlayService::Feed final : public StreamFeed {
             {
                 std::lock_guard<std::mutex> lock(mutex_);
                 timing.applied_tick = sent_.Claimed(up.applied_frame(), SentFrames::Clock::now());
-                timing.round_trip = std::max(now.round_trip, sent_.RoundTrip());
+                timing.round_trip = std::max(current.round_trip, sent_.RoundTrip());
             }
             // A report the world does not take (not the stream's, a character
             // that is gone) changes nothing, as on VelorinService's ReportInGame.

@@ -69,6 +69,7 @@ chmod 755 "$work" "$tls"
 chmod 644 "$tls/server.key" "$tls/server.pem"
 
 port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+# "spec" below is Kubernetes' own field: the body of the Pod.
 python3 - "$root/deploy/manifests/pod.yaml" "$work/pod.yaml" "$pod" "$image" "$port" "$tls" <<'EOF'
 import sys, yaml
 source, target, name, image, port, tls = sys.argv[1:]
