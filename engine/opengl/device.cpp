@@ -105,7 +105,9 @@ void Device::Cleanup() {
 void Device::BuildRenderer() {
     GetLevel().GetCamera().SetAspectRatio(static_cast<float>(size_.x) /
                                           static_cast<float>(size_.y));
-    renderer_ = std::make_unique<Renderer>(GetLevel(), glm::uvec4(0, 0, size_.x, size_.y));
+    auto renderer = std::make_unique<Renderer>(GetLevel(), glm::uvec4(0, 0, size_.x, size_.y));
+    renderer->SetEdgeSmoothing(edge_smoothing_);
+    renderer_ = std::move(renderer);
     renderer_->SetDrawCallback(
         [this](UniformInterface& uniform, StaticMeshInterface& mesh, MaterialInterface& material) {
             // A plugin may add or remove plugins while it runs.
@@ -113,6 +115,13 @@ void Device::BuildRenderer() {
                 plugin->PreRender(uniform, *this, mesh, material);
             }
         });
+}
+
+void Device::SetEdgeSmoothing(bool enable) {
+    edge_smoothing_ = enable;
+    if (auto* renderer = dynamic_cast<Renderer*>(renderer_.get())) {
+        renderer->SetEdgeSmoothing(enable);
+    }
 }
 
 LevelInterface& Device::GetLevel() {

@@ -56,6 +56,10 @@ class Device : public DeviceInterface {
     void ScreenShot(const std::string& file) override;
     void SetStereo(StereoEnum stereo, float interocular_distance, const glm::vec3& focus_point,
                    bool invert_left_right) override;
+    // Whether a default texture drawn at a lower resolution has its edges
+    // smoothed before it is stretched over the screen (Renderer::Display; on
+    // unless set). Kept for the renderers of later levels and sizes.
+    void SetEdgeSmoothing(bool enable);
     DeviceEnum GetDeviceEnum() const override { return DeviceEnum::OPENGL; }
     StereoEnum GetStereoEnum() const override { return stereo_; }
     float GetInterocularDistance() const override { return interocular_distance_; }
@@ -81,6 +85,7 @@ class Device : public DeviceInterface {
     float interocular_distance_ = 0.0f;
     glm::vec3 focus_point_ = {0.0f, 0.0f, 0.0f};
     bool invert_left_right_ = false;
+    bool edge_smoothing_ = true;
     Logger* logger_;
 };
 

@@ -291,14 +291,32 @@ void Renderer::Display(double /*time*/) {
     StaticMeshInterface& quad = level_.GetStaticMeshFromId(quad_id);
     ProgramInterface& program = level_.GetProgramFromId(display_program_id_);
     MaterialInterface& material = level_.GetMaterialFromId(display_material_id_);
+    const TextureInterface& picture = level_.GetTextureFromId(level_.GetDefaultTextureId());
+
+    // The smoothed copy, when the picture is a stretched part of its texture.
+    const Texture* smoothed = nullptr;
+    const auto* two_dimensional = dynamic_cast<const Texture*>(&picture);
+    if (edge_smoothing_enabled_ && two_dimensional != nullptr &&
+        EdgeSmoothing::IsStretchedPart(picture, {width_, height_})) {
+        smoothed = &edge_smoothing_.Smooth(*two_dimensional, frame_buffer_,
+                                           [&] { DrawElements(level_, quad, GL_TRIANGLES); });
+    }
 
     DrawState draw_state(program, material, *logger_);
     program.Use(UniformWrapper());
     if (program.HasUniform("display_region")) {
         program.Uniform("display_region",
-                        ShownRegionOf(level_.GetTextureFromId(level_.GetDefaultTextureId())));
+                        smoothed != nullptr ? ShownRegionOf(*smoothed) : ShownRegionOf(picture));
     }
-    BindInputTextures(level_, program, material, draw_state, true);
+    if (smoothed != nullptr) {
+        // In place of the picture, on the unit the material gives it.
+        const auto [sampler_name, unit] = material.EnableTextureId(level_.GetDefaultTextureId());
+        smoothed->Bind(static_cast<std::uint32_t>(unit));
+        draw_state.AddBoundTexture(*smoothed, unit);
+        program.Uniform(sampler_name, unit);
+    } else {
+        BindInputTextures(level_, program, material, draw_state, true);
+    }
     // The screen shows the whole output texture, whatever viewport the last
     // pass of the frame (one stereo eye, one cube face) drew with.
     glViewport(static_cast<GLint>(x_), static_cast<GLint>(y_), static_cast<GLsizei>(width_),

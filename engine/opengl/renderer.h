@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include <glm/mat4x4.hpp>
 #include <glm/vec4.hpp>
@@ -9,6 +10,7 @@
 #include "engine/level_interface.h"
 #include "engine/logger.h"
 #include "engine/object_id.h"
+#include "engine/opengl/edge_smoothing.h"
 #include "engine/opengl/frame_buffer.h"
 #include "engine/opengl/render_buffer.h"
 #include "engine/proto/texture.pb.h"
@@ -21,6 +23,9 @@ namespace vessa::opengl {
 // textures, attached as colour attachments of the renderer's own frame buffer;
 // Display then shows the level's default texture on the screen through the
 // built-in display program ("asset/shader/opengl/display.*", sampler "Display").
+// A default texture drawn at a lower resolution (its shown region less than
+// the whole) has its edges smoothed at its own size first (EdgeSmoothing), and
+// the display stretches the smoothed copy.
 //
 // Entries marked PRE_RENDER are drawn only by the first RenderAllMeshes after
 // construction, once into every face of their cube-map outputs.
@@ -50,6 +55,10 @@ class Renderer : public RendererInterface {
     void RenderAllMeshes(const glm::mat4& projection, const glm::mat4& view, double time) override;
     // Draws into the default frame buffer over the stored viewport.
     void Display(double time) override;
+    // Whether Display smooths the edges of a picture drawn at a lower
+    // resolution before it stretches it (on unless set): off, such a picture
+    // is stretched bilinearly as it is, which costs one pass over it less.
+    void SetEdgeSmoothing(bool enable) { edge_smoothing_enabled_ = enable; }
     void SetDepthTest(bool enable) override;
     void SetDrawCallback(
         std::function<void(UniformInterface&, StaticMeshInterface&, MaterialInterface&)> callback)
@@ -76,6 +85,8 @@ class Renderer : public RendererInterface {
     RenderBuffer render_buffer_;
     ObjectId display_program_id_ = 0;
     ObjectId display_material_id_ = 0;
+    EdgeSmoothing edge_smoothing_;
+    bool edge_smoothing_enabled_ = true;
     proto::TextureFrame cube_map_target_;
     bool first_render_ = true;
     std::function<void(UniformInterface&, StaticMeshInterface&, MaterialInterface&)>

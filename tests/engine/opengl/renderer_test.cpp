@@ -1,8 +1,10 @@
 #include "engine/opengl/renderer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <memory>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <typeinfo>
@@ -473,6 +475,152 @@ TEST_F(RendererTest, DisplayStretchesTheShownRegionOverTheViewport) {
     renderer->Display(0.0);
     EXPECT_THAT(ReadScreen(kViewport), Each(Eq(Rgba{40, 80, 120, 255})));
 }
+
+// A picture drawn at a lower resolution (the lower-left quarter of its
+// texture), shown at four times its size: a shallow edge rising one pixel every
+// four pixels of the picture, white below, black above, and the same edge
+// turned to run up the picture; then grey below and white above with a black
+// dot at each step's corner, as a ray-marched sphere's outline has them.
+// Stretched bilinearly as it is, the edge is a staircase of four-pixel steps;
+// smoothed first, it keeps close to a straight line (with no spikes out of
+// it), and stays where it was.
+struct StairsCase {
+    std::string name;
+    bool along_rows;
+    bool dark_corners;
+    friend void PrintTo(const StairsCase& stairs, std::ostream* out) { *out << stairs.name; }
+};
+
+class StretchedStairsTest : public RendererTest,
+                            public testing::WithParamInterface<StairsCase> {
+  protected:
+    // Stretched, it fills the test window's 64 pixels one way.
+    static constexpr glm::uvec2 kPicture = {16, 8};
+    static constexpr std::uint32_t kStretch = 4;
+
+    // Per screen line across the edge, how far the part below reaches, in
+    // screen pixels (the dots count as that part): a straight line's is a
+    // straight function of the line's place.
+    std::vector<double> Reaches(bool smoothing) {
+        const bool along_rows = GetParam().along_rows;
+        const bool dark_corners = GetParam().dark_corners;
+        const double below = dark_corners ? 128.0 : 255.0;
+        const double above = dark_corners ? 255.0 : 0.0;
+        const glm::uvec2 picture = along_rows ? kPicture : glm::uvec2(kPicture.y, kPicture.x);
+        const glm::uvec2 texture = picture * 2u;
+        std::vector<std::uint8_t> bytes;
+        for (std::uint32_t row = 0; row < texture.y; ++row) {
+            for (std::uint32_t column = 0; column < texture.x; ++column) {
+                const std::uint32_t place = along_rows ? column : row;
+                const std::uint32_t depth = along_rows ? row : column;
+                const std::uint32_t edge = 2 + place / 4;
+                const auto level =
+                    static_cast<std::uint8_t>(depth < edge ? below : above);
+                const bool corner = dark_corners && depth + 1 == edge && place % 4 == 0;
+                const Rgba pixel = corner ? Rgba{0, 0, 0, 255} : Rgba{level, level, level, 255};
+                bytes.insert(bytes.end(), pixel.begin(), pixel.end());
+            }
+        }
+        auto& output = dynamic_cast<Texture&>(level_.GetTextureFromId(output_id_));
+        output.Update(std::move(bytes), texture, 4);
+        output.SetShownRegion({0.5f, 0.5f});
+        const glm::uvec4 screen = {0, 0, picture.x * kStretch, picture.y * kStretch};
+        const auto renderer = MakeRenderer(screen);
+        renderer->SetEdgeSmoothing(smoothing);
+        ClearScreen({0, 0, 0, 255});
+        renderer->Display(0.0);
+        const std::vector<Rgba> pixels = ReadScreen(screen);
+
+        const std::uint32_t lines = along_rows ? screen.z : screen.w;
+        const std::uint32_t depths = along_rows ? screen.w : screen.z;
+        std::vector<double> reaches;
+        for (std::uint32_t line = 0; line < lines; ++line) {
+            double reach = 0.0;
+            for (std::uint32_t depth = 0; depth < depths; ++depth) {
+                const std::uint32_t index = along_rows ? depth * screen.z + line
+                                                       : line * screen.z + depth;
+                reach += std::clamp((pixels[index][1] - above) / (below - above), 0.0, 1.0);
+            }
+            reaches.push_back(reach);
+        }
+        return reaches;
+    }
+};
+
+// The root mean square distance of the reaches from their least-squares line,
+// and their mean, over the lines away from the picture's two ends.
+struct Straightness {
+    double deviation;
+    double mean;
+};
+
+Straightness StraightnessOf(const std::vector<double>& reaches) {
+    const std::size_t first = reaches.size() / 8;
+    const std::size_t last = reaches.size() - reaches.size() / 8;
+    double sum_x = 0.0, sum_y = 0.0, sum_xx = 0.0, sum_xy = 0.0;
+    const double count = static_cast<double>(last - first);
+    for (std::size_t i = first; i < last; ++i) {
+        const double x = static_cast<double>(i);
+        sum_x += x;
+        sum_y += reaches[i];
+        sum_xx += x * x;
+        sum_xy += x * reaches[i];
+    }
+    const double slope = (count * sum_xy - sum_x * sum_y) / (count * sum_xx - sum_x * sum_x);
+    const double intercept = (sum_y - slope * sum_x) / count;
+    double squares = 0.0;
+    for (std::size_t i = first; i < last; ++i) {
+        const double off = reaches[i] - (intercept + slope * static_cast<double>(i));
+        squares += off * off;
+    }
+    return {std::sqrt(squares / count), sum_y / count};
+}
+
+std::string Profile(const std::vector<double>& reaches) {
+    std::string profile;
+    for (const double reach : reaches) profile += " " + std::to_string(reach).substr(0, 4);
+    return profile;
+}
+
+// How far the reach, rising along the edge, ever falls back: a spike grown out
+// of the edge is a rise and a fall.
+double LargestFall(const std::vector<double>& reaches) {
+    double fall = 0.0;
+    double highest = reaches.front();
+    for (const double reach : reaches) {
+        highest = std::max(highest, reach);
+        fall = std::max(fall, highest - reach);
+    }
+    return fall;
+}
+
+TEST_P(StretchedStairsTest, SmoothedEdgesKeepCloseToTheirLine) {
+    const std::vector<double> plain = Reaches(false);
+    const std::vector<double> smoothed = Reaches(true);
+    const Straightness plain_line = StraightnessOf(plain);
+    const Straightness smoothed_line = StraightnessOf(smoothed);
+    const std::string profiles = "plain:" + Profile(plain) + "\nsmoothed:" + Profile(smoothed);
+    // The picture's steps, stretched: a sawtooth of four pixels.
+    ASSERT_GT(plain_line.deviation, 0.6) << profiles;
+    EXPECT_LT(LargestFall(smoothed), 0.5) << profiles;
+    EXPECT_NEAR(smoothed_line.mean, plain_line.mean, 0.5);
+    // A dot at each corner makes its step look a pixel shorter from one side,
+    // and the ramp there shorter: what matters there is that nothing grows out
+    // of the edge (stretched as it is, the dots themselves stick out).
+    if (!GetParam().dark_corners) {
+        EXPECT_LT(smoothed_line.deviation, 0.5 * plain_line.deviation) << profiles;
+    } else {
+        EXPECT_GT(LargestFall(plain), 0.5) << profiles;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Edges, StretchedStairsTest,
+                         testing::Values(StairsCase{"Shallow", true, false},
+                                         StairsCase{"Steep", false, false},
+                                         StairsCase{"ShallowWithDarkCorners", true, true}),
+                         [](const testing::TestParamInfo<StairsCase>& stairs) {
+                             return stairs.param.name;
+                         });
 
 TEST_F(RendererTest, DisplayNeedsTheQuadAndATwoDimensionalTexture) {
     const auto renderer = MakeRenderer();
