@@ -59,16 +59,21 @@ std::atomic<int> g_logged_element_count{0};
 // A call started after destruction began is cancelled at once.
 class VelorinClient::OpenCall {
   public:
-    explicit OpenCall(VelorinClient& client) : client_(client) {
+    explicit OpenCall(VelorinClient& client)
+        : client_(client), context_(std::make_unique<grpc::ClientContext>()) {
         std::lock_guard<std::mutex> lock(client_.call_mutex_);
         if (client_.closing_) {
-            context_.TryCancel();
+            context_->TryCancel();
         }
-        client_.open_calls_.insert(&context_);
+        client_.open_calls_.insert(context_.get());
     }
     ~OpenCall() {
         std::lock_guard<std::mutex> lock(client_.call_mutex_);
-        client_.open_calls_.erase(&context_);
+        client_.open_calls_.erase(context_.get());
+        // Gone before the client may go on: the context holds a reference to
+        // the channel, and the channel goes with the client that made it, not
+        // later on this thread.
+        context_.reset();
         if (client_.open_calls_.empty()) {
             client_.calls_ended_.notify_all();
         }
@@ -76,11 +81,11 @@ class VelorinClient::OpenCall {
     OpenCall(const OpenCall&) = delete;
     OpenCall& operator=(const OpenCall&) = delete;
 
-    grpc::ClientContext* Context() { return &context_; }
+    grpc::ClientContext* Context() { return context_.get(); }
 
   private:
     VelorinClient& client_;
-    grpc::ClientContext context_;
+    std::unique_ptr<grpc::ClientContext> context_;
 };
 
 VelorinClient::VelorinClient(const std::string& server, const proto::ClientParameter& parameter)
