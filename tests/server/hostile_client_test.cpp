@@ -34,12 +34,20 @@ using test::WaitUntil;
 
 constexpr std::uint64_t kMiB = 1024 * 1024;
 
-// AddressSanitizer reserves terabytes of address space for its shadow memory, so
-// a sanitized server is held to the resident-memory bounds alone.
-#if defined(__SANITIZE_ADDRESS__)
+// AddressSanitizer and ThreadSanitizer reserve terabytes of address space for
+// their shadow memory, so a sanitized server is held to the resident-memory
+// bounds alone.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr char kAddressSpaceLimit[] = "-v unlimited";
 #else
 constexpr char kAddressSpaceLimit[] = "-v 4000000";
+#endif
+// What the server holds once a flood is over. ThreadSanitizer's shadow of the
+// memory the flood touched stays resident too.
+#if defined(__SANITIZE_THREAD__)
+constexpr std::uint64_t kSettledResident = 256 * kMiB;
+#else
+constexpr std::uint64_t kSettledResident = 128 * kMiB;
 #endif
 
 class HostileClientTest : public testing::Test {
@@ -88,7 +96,7 @@ TEST_F(HostileClientTest, ClientThatNeverReadsCannotExhaustMemory) {
     }
     EXPECT_LT(peak, 512 * kMiB);
     // Once the client has gone, the memory comes back.
-    EXPECT_TRUE(WaitUntil([&] { return Resident() < 128 * kMiB; }, std::chrono::seconds(20)))
+    EXPECT_TRUE(WaitUntil([&] { return Resident() < kSettledResident; }, std::chrono::seconds(20)))
         << Resident() / kMiB << " MiB";
     EXPECT_FALSE(server_->WaitForExit(std::chrono::milliseconds(0)).has_value())
         << server_->Output();
