@@ -63,8 +63,8 @@ struct Setting {
 };
 
 // Plays seconds in a new client of a window of size.
-Block Play(velorin::test::TestServer& server, const Setting& setting, glm::uvec2 size,
-           int spheres, double seconds) {
+Block Play(velorin::test::TestServer& server, const Setting& setting, glm::uvec2 size, int spheres,
+           double seconds) {
     velorin::ClientOptions options;
     options.desktop_full_screen = false;
     options.size = size;
@@ -142,9 +142,8 @@ int main(int argc, char** argv) {
     // The first setting of each pair is the one compared with; the second is
     // the game's own.
     const Setting game{"dynamic", true, true};
-    const Setting against =
-        edge_smoothing ? Setting{"dynamic, edges not smoothed", true, false}
-                       : Setting{"full size", false, true};
+    const Setting against = edge_smoothing ? Setting{"dynamic, edges not smoothed", true, false}
+                                           : Setting{"full size", false, true};
     velorin::test::TestServer server;
     std::vector<double> compared;
     std::vector<double> played_by_game;

@@ -491,8 +491,7 @@ struct StairsCase {
     friend void PrintTo(const StairsCase& stairs, std::ostream* out) { *out << stairs.name; }
 };
 
-class StretchedStairsTest : public RendererTest,
-                            public testing::WithParamInterface<StairsCase> {
+class StretchedStairsTest : public RendererTest, public testing::WithParamInterface<StairsCase> {
   protected:
     // Stretched, it fills the test window's 64 pixels one way.
     static constexpr glm::uvec2 kPicture = {16, 8};
@@ -514,8 +513,7 @@ class StretchedStairsTest : public RendererTest,
                 const std::uint32_t place = along_rows ? column : row;
                 const std::uint32_t depth = along_rows ? row : column;
                 const std::uint32_t edge = 2 + place / 4;
-                const auto level =
-                    static_cast<std::uint8_t>(depth < edge ? below : above);
+                const auto level = static_cast<std::uint8_t>(depth < edge ? below : above);
                 const bool corner = dark_corners && depth + 1 == edge && place % 4 == 0;
                 const Rgba pixel = corner ? Rgba{0, 0, 0, 255} : Rgba{level, level, level, 255};
                 bytes.insert(bytes.end(), pixel.begin(), pixel.end());
@@ -537,8 +535,8 @@ class StretchedStairsTest : public RendererTest,
         for (std::uint32_t line = 0; line < lines; ++line) {
             double reach = 0.0;
             for (std::uint32_t depth = 0; depth < depths; ++depth) {
-                const std::uint32_t index = along_rows ? depth * screen.z + line
-                                                       : line * screen.z + depth;
+                const std::uint32_t index =
+                    along_rows ? depth * screen.z + line : line * screen.z + depth;
                 reach += std::clamp((pixels[index][1] - above) / (below - above), 0.0, 1.0);
             }
             reaches.push_back(reach);
