@@ -18,7 +18,7 @@
 // there than its samples).
 //
 // Reads the shown region of Picture only (shown_size pixels from its lower-left
-// corner) and writes the same pixels of its own output.
+// corner) and writes as many pixels, from the lower-left corner of its output.
 uniform sampler2D Picture;
 uniform vec2 shown_size = vec2(1.0);
 
@@ -28,10 +28,6 @@ out vec4 frag_color;
 // the brightest pixel around (dark areas keep their detail).
 const float kLeastContrast = 0.05;
 const float kLeastRelativeContrast = 0.125;
-// The search along an edge goes in steps of 1, 1, 1, 2, 4 and 8 pixels each
-// way (17 in all: the steps of a shallow horizon at a quarter of the width);
-// each step is a whole pixel, so that a sample lies on the pixels of two rows
-// (or columns) and on no third.
 // The edge ends where the mean of its two sides moves off the edge's own luma
 // by this share of the step across it.
 const float kEndShare = 0.25;
@@ -147,6 +143,9 @@ void main() {
     end_change = kEndShare * step_across;
     back_open = true;
     ahead_open = true;
+    // Steps of whole pixels, so that a sample lies on the pixels of the two
+    // rows (or columns) and on no third; 17 pixels each way in all, the steps
+    // of a shallow horizon at a quarter of the width.
     SearchBothWays(1.0);
     SearchBothWays(1.0);
     SearchBothWays(1.0);
