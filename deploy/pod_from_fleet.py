@@ -26,36 +26,52 @@ HEADER = (
 )
 
 
+# The key under which every Kubernetes manifest keeps the object's desired
+# state (a Fleet's, a game server template's, a Pod's): the format's name, so
+# it is written once, here.
+DESIRED_STATE = "spec"
+
+
 class FleetError(Exception):
     pass
 
 
-def field(node, path):
-    """The value at a dotted path of nested mappings, or FleetError naming it."""
-    for name in path.split("."):
-        if not isinstance(node, dict) or name not in node:
-            raise FleetError(f"the Fleet has no {path}")
-        node = node[name]
+def at(node, keys, what):
+    """The value under the keys of nested mappings, or FleetError naming what."""
+    for key in keys:
+        if not isinstance(node, dict) or key not in node:
+            raise FleetError(f"the Fleet has no {what}")
+        node = node[key]
     return node
+
+
+def desired_state(manifest):
+    """A manifest's desired state (a KeyError when it has none)."""
+    return manifest[DESIRED_STATE]
+
+
+def game_server_template(fleet):
+    return at(fleet, [DESIRED_STATE, "template", DESIRED_STATE], "game server template")
+
+
+def pod_template(fleet):
+    return at(game_server_template(fleet), ["template"], "Pod template")
 
 
 def pod_from_fleet(fleet):
     """The Pod manifest (a dict) of the Fleet's game server template."""
     if fleet.get("kind") != "Fleet":
         raise FleetError(f"not a Fleet but {fleet.get('kind')!r}")
-    game_server = field(fleet, "spec.template.spec")
-    pod_template = field(fleet, "spec.template.spec.template")
-    # The Pod's body ("spec", as Kubernetes names it in every object), which
-    # must list its containers.
-    pod_body = copy.deepcopy(field(fleet, "spec.template.spec.template.spec"))
-    field(fleet, "spec.template.spec.template.spec.containers")
-    containers = pod_body["containers"]
+    game_server = game_server_template(fleet)
+    template = pod_template(fleet)
+    pod_body = copy.deepcopy(at(template, [DESIRED_STATE], "Pod in its template"))
+    containers = at(pod_body, ["containers"], "containers in its Pod template")
     name = game_server.get("container", containers[0]["name"] if containers else None)
     game = [c for c in containers if c.get("name") == name]
     if len(game) != 1:
         raise FleetError(f"the Fleet's template has no container {name!r}")
     ports = []
-    for port in field(fleet, "spec.template.spec.ports"):
+    for port in at(game_server, ["ports"], "game server ports"):
         if "containerPort" not in port:
             raise FleetError(f"the Fleet's port {port.get('name')!r} has no containerPort")
         ports.append(
@@ -67,14 +83,14 @@ def pod_from_fleet(fleet):
             }
         )
     game[0]["ports"] = ports
-    metadata = {"name": field(fleet, "metadata.name")}
-    labels = pod_template.get("metadata", {}).get("labels")
+    metadata = {"name": at(fleet, ["metadata", "name"], "name")}
+    labels = template.get("metadata", {}).get("labels")
     if labels:
         metadata["labels"] = dict(labels)
-    annotations = pod_template.get("metadata", {}).get("annotations")
+    annotations = template.get("metadata", {}).get("annotations")
     if annotations:
         metadata["annotations"] = dict(annotations)
-    return {"apiVersion": "v1", "kind": "Pod", "metadata": metadata, "spec": pod_body}
+    return {"apiVersion": "v1", "kind": "Pod", "metadata": metadata, DESIRED_STATE: pod_body}
 
 
 def pod_text(fleet_path):

@@ -15,6 +15,7 @@ ROOT = pathlib.Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(ROOT / "deploy"))
 
 import pod_from_fleet  # noqa: E402
+from pod_from_fleet import desired_state  # noqa: E402
 
 FLEET = ROOT / "deploy" / "manifests" / "fleet.yaml"
 POD = ROOT / "deploy" / "manifests" / "pod.yaml"
@@ -37,15 +38,15 @@ class CommittedPodTest(unittest.TestCase):
         self.assertEqual(run(["--check"]), (0, ""))
 
     def test_the_pod_carries_the_template_and_the_game_port(self):
-        fleet_pod = load(FLEET)["spec"]["template"]["spec"]["template"]["spec"]
+        fleet_pod = desired_state(pod_from_fleet.pod_template(load(FLEET)))
         pod = load(POD)
         self.assertEqual(pod["kind"], "Pod")
         self.assertEqual(
-            pod["spec"]["terminationGracePeriodSeconds"],
+            desired_state(pod)["terminationGracePeriodSeconds"],
             fleet_pod["terminationGracePeriodSeconds"],
         )
-        self.assertEqual(pod["spec"]["volumes"], fleet_pod["volumes"])
-        container = pod["spec"]["containers"][0]
+        self.assertEqual(desired_state(pod)["volumes"], fleet_pod["volumes"])
+        container = desired_state(pod)["containers"][0]
         template = fleet_pod["containers"][0]
         for name in ("image", "resources", "readinessProbe", "livenessProbe", "securityContext"):
             self.assertEqual(container[name], template[name], name)
@@ -73,7 +74,7 @@ class DriftTest(unittest.TestCase):
     def test_a_changed_template_is_a_drift(self):
         self.assertEqual(run(self.files + ["--write"]), (0, ""))
         fleet = load(self.fleet)
-        fleet["spec"]["template"]["spec"]["template"]["spec"]["terminationGracePeriodSeconds"] = 30
+        desired_state(pod_from_fleet.pod_template(fleet))["terminationGracePeriodSeconds"] = 30
         self.fleet.write_text(yaml.safe_dump(fleet), encoding="utf-8")
         self.assertEqual(
             run(self.files + ["--check"]),
@@ -99,18 +100,18 @@ class FleetErrorTest(unittest.TestCase):
             change(broken)
             return broken
 
-        game_server = lambda f: f["spec"]["template"]["spec"]  # noqa: E731
+        game_server = pod_from_fleet.game_server_template
         cases = [
             ("not a Fleet", changed(lambda f: f.update(kind="Pod")), "not a Fleet but 'Pod'"),
             (
                 "no game server template",
-                changed(lambda f: f["spec"].pop("template")),
-                "the Fleet has no spec.template.spec",
+                changed(lambda f: desired_state(f).pop("template")),
+                "the Fleet has no game server template",
             ),
             (
                 "no Pod template",
                 changed(lambda f: game_server(f).pop("template")),
-                "the Fleet has no spec.template.spec.template",
+                "the Fleet has no Pod template",
             ),
             (
                 "another container",

@@ -69,17 +69,18 @@ chmod 755 "$work" "$tls"
 chmod 644 "$tls/server.key" "$tls/server.pem"
 
 port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-# "spec" below is Kubernetes' own field: the body of the Pod.
-python3 - "$root/deploy/manifests/pod.yaml" "$work/pod.yaml" "$pod" "$image" "$port" "$tls" <<'EOF'
+python3 - "$root/deploy" "$root/deploy/manifests/pod.yaml" "$work/pod.yaml" "$pod" "$image" "$port" "$tls" <<'EOF'
 import sys, yaml
-source, target, name, image, port, tls = sys.argv[1:]
+deploy, source, target, name, image, port, tls = sys.argv[1:]
+sys.path.insert(0, deploy)
+from pod_from_fleet import desired_state
 pod = yaml.safe_load(open(source))
 pod["metadata"]["name"] = name
-container = pod["spec"]["containers"][0]
+container = desired_state(pod)["containers"][0]
 container["image"] = image
 container["ports"][0]["hostPort"] = int(port)
 container["ports"][0]["hostIP"] = "127.0.0.1"
-for volume in pod["spec"]["volumes"]:
+for volume in desired_state(pod)["volumes"]:
     if volume["name"] == "tls":
         volume.pop("secret")
         volume["hostPath"] = {"path": tls, "type": "Directory"}
@@ -129,7 +130,7 @@ if [ "${lives:-0}" -ge 1 ]; then pass "the bot lived in the world"; else fail "t
 # SIGKILL right after SIGTERM), so the Pod is stopped first as a kubelet would,
 # with SIGTERM and the manifest's grace period before SIGKILL; kube down then
 # removes it.
-grace=$(python3 -c 'import sys, yaml; print(yaml.safe_load(open(sys.argv[1]))["spec"]["terminationGracePeriodSeconds"])' "$work/pod.yaml")
+grace=$(python3 -c 'import sys, yaml; sys.path.insert(0, sys.argv[2]); from pod_from_fleet import desired_state; print(desired_state(yaml.safe_load(open(sys.argv[1])))["terminationGracePeriodSeconds"])' "$work/pod.yaml" "$root/deploy")
 start=$(date +%s.%N)
 podman pod stop --time "$grace" "$pod" >/dev/null
 took=$(python3 -c "import sys; print(f'{float(sys.argv[2]) - float(sys.argv[1]):.1f}')" "$start" "$(date +%s.%N)")
